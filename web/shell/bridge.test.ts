@@ -1,6 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { invoke, listen } from "./bridge";
 
+// Every other test talks to the fake host; this one checks the real forwarding.
+vi.unmock("./bridge");
+
 afterEach(() => {
   delete window.__VINTRAL_IPC__;
 });

@@ -1,0 +1,40 @@
+import { AnimatePresence } from "motion/react";
+import { Navigate, Route, Routes } from "react-router";
+import { TitleBar } from "./chrome/TitleBar";
+import { PageTransition } from "./PageTransition";
+import { APP_ROUTES } from "./routes";
+import { useWindowTitle } from "./windowTitle";
+
+/**
+ * The window's layout: title bar on top, then a row of sidebar and the session column
+ * (tab bar, routed screen, status bar), with overlays above everything.
+ */
+export function App() {
+  const title = useWindowTitle();
+
+  return (
+    <div className="flex h-screen w-screen flex-col overflow-hidden bg-[var(--bg)]">
+      <TitleBar title={title} />
+      <div className="flex min-h-0 flex-1 overflow-hidden">
+        <div className="flex min-w-0 flex-1 flex-col overflow-hidden">
+          <AnimatePresence mode="wait">
+            <Routes>
+              {APP_ROUTES.map(({ path, screen: Screen }) => (
+                <Route
+                  key={path}
+                  path={path}
+                  element={
+                    <PageTransition>
+                      <Screen />
+                    </PageTransition>
+                  }
+                />
+              ))}
+              <Route path="*" element={<Navigate to="/" replace />} />
+            </Routes>
+          </AnimatePresence>
+        </div>
+      </div>
+    </div>
+  );
+}

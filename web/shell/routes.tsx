@@ -1,0 +1,18 @@
+import type { ComponentType } from "react";
+
+export interface AppRoute {
+  /** A router path pattern, e.g. "/terminal/:id". */
+  path: string;
+  screen: ComponentType;
+}
+
+/** Until the fleet overview exists, the start route shows an empty area. */
+function EmptyScreen() {
+  return null;
+}
+
+/**
+ * The screens of the window, each wrapped in PageTransition by App. Any other path is replaced by "/".
+ * A screen joins this table when it is built.
+ */
+export const APP_ROUTES: readonly AppRoute[] = [{ path: "/", screen: EmptyScreen }];
