@@ -20,6 +20,8 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     setupFiles: ["./test/setup.ts"],
+    // The loopback cloud stand-in that the cloud data layer is tested against.
+    globalSetup: ["./test/cloud-standin.ts"],
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "dist/**"],
     restoreMocks: true,

@@ -11,7 +11,10 @@ export const CONNECTION_TYPES: readonly ConnectionType[] = ["ssh", "vnc", "rdp"]
 export const AUTH_METHODS: readonly AuthMethod[] = ["password", "key"];
 export const SERVER_STATUSES: readonly ServerStatus[] = ["online", "warning", "offline"];
 
-/** One managed machine. Optional fields may be absent, which differs from holding an empty value. */
+/**
+ * One managed machine. Optional fields may be absent, which differs from holding an empty value;
+ * records read from the cloud carry null where the row's column is null.
+ */
 export interface Server {
   id: string;
   userId?: string;
@@ -20,20 +23,20 @@ export interface Server {
   port: number;
   username: string;
   authMethod: AuthMethod;
-  privateKeyId?: string;
+  privateKeyId?: string | null;
   groupId?: string;
   /** Legacy group name, used only when `groupId` is absent. */
-  group?: string;
+  group?: string | null;
   environment: Environment;
   colour: string;
   tags: string[];
   orderIndex: number;
-  notes?: string;
-  updatedAt?: string;
+  notes?: string | null;
+  updatedAt?: string | null;
   connectionType: ConnectionType;
   useMosh: boolean;
-  vncPort?: number;
-  rdpPort?: number;
+  vncPort?: number | null;
+  rdpPort?: number | null;
   status: ServerStatus;
   cpuUsage: number;
   os: string;
