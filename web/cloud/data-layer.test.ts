@@ -1,6 +1,6 @@
 // The cloud data layer through the real client library against the loopback stand-in.
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
-import { afterAll, beforeAll, describe, expect, inject, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it, vi } from "vitest";
 import type { Server } from "../inventory/records";
 
 const standin = inject("cloudStandin");
@@ -62,6 +62,16 @@ describe.skipIf(!standin)("cloud data layer against the stand-in", () => {
       authEvents.push([event, session?.user.email ?? null]);
     }).unsubscribe;
     bob = await otherInstallation(emailB, true);
+  });
+
+  // The steps below share one installation, so its local storage (the client's session and the
+  // device id) carries over from step to step although the test kit clears it for every test.
+  let storage: Array<[string, string]> = [];
+  afterEach(() => {
+    storage = Object.keys(localStorage).map((key) => [key, localStorage.getItem(key) ?? ""]);
+  });
+  beforeEach(() => {
+    for (const [key, value] of storage) localStorage.setItem(key, value);
   });
 
   afterAll(async () => {
