@@ -92,7 +92,9 @@ CommandResult delete_secret(CredentialStore& store, std::string_view service, st
 
 void bind_keychain_commands(CredentialStore& store) {
   bind_sync_command("keychain_save", [&store](CommandArgs& args) {
-    std::string value = args.take_text("value");
+    // Zeroed where the decoder put it: moving it out would leave a short text's characters
+    // behind in the arguments.
+    auto& value = const_cast<std::string&>(args.text("value"));
     return save_secret(store, args.text("service"), args.text("key"), value);
   });
   bind_sync_command("keychain_load", [&store](CommandArgs& args) {
