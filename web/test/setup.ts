@@ -1,24 +1,34 @@
 // Runs before every unit test file: jsdom stubs, the fake host in place of the bridge,
 // and a fresh store, local storage and document root for every test.
+// Files that run in the node environment (no DOM) get only the fake host.
 import "@testing-library/jest-dom/vitest";
-import { cleanup } from "@testing-library/react";
 import { afterEach, beforeEach, vi } from "vitest";
-import { installDomStubs, resetDomStubs } from "./domStubs";
 import { fakeHost } from "./fakeHost";
-import { resetAppStore } from "./store";
 
 vi.mock("../shell/bridge", () => import("./fakeBridge"));
 
-installDomStubs();
+const hasDom = typeof window !== "undefined";
+
+if (hasDom) {
+  const [{ cleanup }, { installDomStubs, resetDomStubs }, { resetAppStore }] = await Promise.all([
+    import("@testing-library/react"),
+    import("./domStubs"),
+    import("./store"),
+  ]);
+  installDomStubs();
+
+  beforeEach(() => {
+    localStorage.clear();
+    document.documentElement.removeAttribute("style");
+    resetDomStubs();
+    resetAppStore();
+  });
+
+  afterEach(() => {
+    cleanup();
+  });
+}
 
 beforeEach(() => {
-  localStorage.clear();
-  document.documentElement.removeAttribute("style");
   fakeHost.reset();
-  resetDomStubs();
-  resetAppStore();
-});
-
-afterEach(() => {
-  cleanup();
 });
