@@ -1,5 +1,6 @@
 #include "lib/dispatcher.h"
 
+#include <algorithm>
 #include <array>
 #include <fmt/format.h>
 #include <mutex>
@@ -29,6 +30,16 @@ const CommandSpec& spec_for_binding(std::string_view name, CommandMode mode) {
   if (spec == nullptr) throw std::invalid_argument(fmt::format("no command named {}", name));
   if (spec->mode != mode) throw std::invalid_argument(fmt::format("command {} is bound with the wrong mode", name));
   return *spec;
+}
+
+// Overwrites every text in a request body before it is dropped: bodies carry passwords.
+void scrub(Json& value) {
+  if (value.is_string()) {
+    auto& text = value.get_ref<std::string&>();
+    std::fill(text.begin(), text.end(), '\0');
+  } else if (value.is_structured()) {
+    for (auto& child : value) scrub(child);
+  }
 }
 
 // A body is not meant to throw; if one does, the caller still gets one answer and the host lives on.
@@ -71,6 +82,7 @@ bool invoke_handler(std::string_view name, RequestBody body, Resolver resolve) {
   if (spec->mode == CommandMode::Sync) {
     if (!binding.sync) return false;
     auto decoded = decode_args(*spec, body);
+    scrub(body.json);
     if (auto* error = std::get_if<std::string>(&decoded)) {
       resolve(CommandResult::failure(std::move(*error)));
       return true;
@@ -81,7 +93,7 @@ bool invoke_handler(std::string_view name, RequestBody body, Resolver resolve) {
   if (!binding.async) return false;
   spawn_task([spec, body = std::move(body), resolve = std::move(resolve), run = std::move(binding.async)]() mutable {
     auto decoded = decode_args(*spec, body);
-    body = RequestBody{};  // the request's copy of any secret goes as soon as it is decoded
+    scrub(body.json);  // the request's copy of any secret goes as soon as it is decoded
     if (auto* error = std::get_if<std::string>(&decoded)) {
       resolve(CommandResult::failure(std::move(*error)));
       return;
