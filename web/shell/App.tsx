@@ -4,12 +4,16 @@ import { TitleBar } from "./chrome/TitleBar";
 import { PageTransition } from "./PageTransition";
 import { APP_ROUTES } from "./routes";
 import { useWindowTitle } from "./windowTitle";
+import { useAuthSync } from "../cloud/useAuthSync";
+import { useDemoSeed } from "../cloud/useDemoSeed";
 
 /**
  * The window's layout: title bar on top, then a row of sidebar and the session column
  * (tab bar, routed screen, status bar), with overlays above everything.
  */
 export function App() {
+  useAuthSync();
+  useDemoSeed();
   const title = useWindowTitle();
 
   return (

@@ -10,10 +10,11 @@ vi.mock("../shell/bridge", () => import("./fakeBridge"));
 const hasDom = typeof window !== "undefined";
 
 if (hasDom) {
-  const [{ cleanup }, { installDomStubs, resetDomStubs }, { resetAppStore }] = await Promise.all([
+  const [{ cleanup }, { installDomStubs, resetDomStubs }, { resetAppStore }, { setAuthResolution }] = await Promise.all([
     import("@testing-library/react"),
     import("./domStubs"),
     import("./store"),
+    import("../cloud/authResolution"),
   ]);
   installDomStubs();
 
@@ -22,6 +23,7 @@ if (hasDom) {
     document.documentElement.removeAttribute("style");
     resetDomStubs();
     resetAppStore();
+    setAuthResolution("unknown");
   });
 
   afterEach(() => {
