@@ -5,7 +5,10 @@ import pg from 'pg';
 
 export function createPool() {
   // Connection settings come from the standard PG* environment variables and the password file.
-  return new pg.Pool({ max: 8, application_name: 'cloud-standin' });
+  const pool = new pg.Pool({ max: 8, application_name: 'cloud-standin' });
+  // A connection that breaks while idle is dropped by the pool; it must not end the process.
+  pool.on('error', (error) => console.error('idle database connection failed:', error.message));
+  return pool;
 }
 
 export async function runAs(pool, claims, work) {

@@ -120,6 +120,29 @@ describe.skipIf(!standin)("cloud data layer against the stand-in", () => {
     );
   });
 
+  it("refreshes the session once per refresh token", async () => {
+    const before = (await cloud.getCloudSession())!;
+    const { data, error } = await cloud.cloudClient.auth.refreshSession();
+    expect(error).toBeNull();
+    expect(data.session?.refresh_token).not.toBe(before.refresh_token);
+    expect(data.session?.user.id).toBe(userA);
+
+    const replay = createClient(standin!.url, standin!.publishableKey, {
+      auth: { persistSession: false, autoRefreshToken: false, storageKey: `replay-${run}` },
+    });
+    const reused = await replay.auth.refreshSession({ refresh_token: before.refresh_token });
+    expect(reused.error?.message).toMatch(/Invalid Refresh Token/);
+  });
+
+  it("refuses requests that name unknown columns or operators, leaving the table intact", async () => {
+    const table = cloud.cloudClient.from("servers");
+    const unknownColumn = await table.select("*").eq('name"; drop table servers; --', "x");
+    expect(unknownColumn.error?.code).toBe("42703");
+    const unknownOperator = await cloud.cloudClient.from("servers").select("*").filter("name", "like", "%");
+    expect(unknownOperator.error?.code).toBe("PGRST100");
+    await expect(cloud.fetchServers()).resolves.toEqual([]);
+  });
+
   it("upserts servers and reads them back as records in ascending order", async () => {
     const servers = [
       record({ name: "c", orderIndex: 2, tags: ["db"], notes: "third", environment: "production" }),
@@ -254,6 +277,17 @@ describe.skipIf(!standin)("cloud data layer against the stand-in", () => {
     await new Promise((settle) => setTimeout(settle, 200));
     expect(onChange).toHaveBeenCalledTimes(1);
     await cloud.cloudClient.removeChannel(channel);
+  });
+
+  it("deleting an account removes it with its rows, and only the caller's", async () => {
+    const bobId = (await bob.auth.getUser()).data.user!.id;
+    expect((await bob.rpc("delete_user")).error).toBeNull();
+    const signIn = await createClient(standin!.url, standin!.publishableKey, {
+      auth: { persistSession: false, storageKey: `after-delete-${run}` },
+    }).auth.signInWithPassword({ email: emailB, password });
+    expect(signIn.error?.message).toBe("Invalid login credentials");
+    expect((await bob.from("servers").select("id").eq("user_id", bobId)).data).toEqual([]);
+    expect((await cloud.fetchServers()).length).toBeGreaterThan(0);
   });
 
   it("signs out: no session, and an event without one", async () => {
