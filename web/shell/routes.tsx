@@ -1,4 +1,5 @@
 import type { ComponentType } from "react";
+import { TerminalPage } from "../ssh/TerminalPage";
 
 export interface AppRoute {
   /** A router path pattern, e.g. "/terminal/:id". */
@@ -15,4 +16,7 @@ function EmptyScreen() {
  * The screens of the window, each wrapped in PageTransition by App. Any other path is replaced by "/".
  * A screen joins this table when it is built.
  */
-export const APP_ROUTES: readonly AppRoute[] = [{ path: "/", screen: EmptyScreen }];
+export const APP_ROUTES: readonly AppRoute[] = [
+  { path: "/", screen: EmptyScreen },
+  { path: "/terminal/:id", screen: TerminalPage },
+];

@@ -19,9 +19,10 @@ export interface PromptLineState {
   typeAhead: string;
   /** The previous character was CR, so an LF right after it completes the same Enter. */
   afterCr: boolean;
-  /** Inside an escape sequence (cursor keys, function keys, paste markers), which never joins an answer. */
-  escape: "none" | "start" | "csi" | "ss3";
 }
+
+/** Where the editor is inside an escape sequence (cursor keys, function keys, paste markers), which never joins an answer. */
+type EscapeState = "none" | "start" | "csi" | "ss3";
 
 export interface PromptLineStep {
   state: PromptLineState;
@@ -38,7 +39,6 @@ export const SHELL_INPUT: PromptLineState = Object.freeze({
   hidden: 0,
   typeAhead: "",
   afterCr: false,
-  escape: "none",
 });
 
 const ESC = "\x1b";
@@ -60,12 +60,14 @@ export function feedPromptLine(state: PromptLineState, chunk: string): PromptLin
  * the password even when the first prompt echoes.
  */
 export function beginPrompt(state: PromptLineState, echo: boolean): PromptLineStep {
-  const fresh: PromptLineState = { ...state, mode: "line", echo, buffer: "", hidden: 0, typeAhead: "", escape: "none" };
+  const fresh: PromptLineState = { ...state, mode: "line", echo, buffer: "", hidden: 0, typeAhead: "" };
   return run(fresh, state.typeAhead, false);
 }
 
 function run(start: PromptLineState, chunk: string, draw: boolean): PromptLineStep {
-  let { mode, buffer, hidden, typeAhead, afterCr, escape } = start;
+  let { mode, buffer, hidden, typeAhead, afterCr } = start;
+  // The emulator reports every key's sequence in one chunk, so a lone Esc never spans two.
+  let escape: EscapeState = "none";
   let screen = "";
   let answer: string | null = null;
 
@@ -81,8 +83,12 @@ function run(start: PromptLineState, chunk: string, draw: boolean): PromptLineSt
     }
 
     if (escape !== "none") {
-      escape = nextEscapeState(escape, ch);
-      continue;
+      // A control character cuts a sequence short and then counts as itself (Esc, then Enter).
+      if (ch >= " ") {
+        escape = nextEscapeState(escape, ch);
+        continue;
+      }
+      escape = "none";
     }
 
     if (ch === "\r" || ch === "\n") {
@@ -111,10 +117,10 @@ function run(start: PromptLineState, chunk: string, draw: boolean): PromptLineSt
     // Every other control character (Ctrl+C, Tab, ...) is ignored.
   }
 
-  return { state: { ...start, mode, buffer, hidden, typeAhead, afterCr, escape }, screen, answer };
+  return { state: { ...start, mode, buffer, hidden, typeAhead, afterCr }, screen, answer };
 }
 
-function nextEscapeState(escape: PromptLineState["escape"], ch: string): PromptLineState["escape"] {
+function nextEscapeState(escape: EscapeState, ch: string): EscapeState {
   if (escape === "start") {
     if (ch === "[") return "csi";
     if (ch === "O") return "ss3";
