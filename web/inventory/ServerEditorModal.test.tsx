@@ -31,7 +31,7 @@ const staging = makeGroup({ id: "grp-stage", name: "Staging", orderIndex: 1 });
 beforeEach(() => {
   cloud.session = { user: { id: "user-1" } };
   cloud.upserts.length = 0;
-  resetAppStore({ groups: [production, staging] });
+  resetAppStore({ groups: [production, staging], isAuthenticated: true });
   fakeHost.answer("keychain_save", null);
 });
 
@@ -207,6 +207,7 @@ describe("ServerEditorModal saving", { timeout: 20_000 }, () => {
 
   it("signed out, the record stays in the store and the cloud failure is logged", async () => {
     cloud.session = null;
+    useAppStore.setState({ isAuthenticated: false });
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const user = userEvent.setup({ delay: null });
     const { onClose } = open();

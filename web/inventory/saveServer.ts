@@ -1,8 +1,9 @@
 // What saving the server editor does: the typed password to the credential store (given at most
-// three seconds), the record to the store, and its cloud row written in the background.
+// three seconds), the record to the store, and its cloud row written in the background through
+// the shared cloud writer, so a sync that runs before the row lands does not undo the edit.
 import { invoke } from "../shell/bridge";
 import { useAppStore } from "../shell/store";
-import { upsertServer } from "../cloud/servers";
+import { saveToCloud } from "../cloud/cloudWrites";
 import type { Server } from "./records";
 
 export const KEYCHAIN_TIMEOUT_MS = 3000;
@@ -35,7 +36,6 @@ export async function saveServer(record: Server, password: string | null, editin
   const store = useAppStore.getState();
   if (editing) store.updateServer(record);
   else store.addServer(record);
-  void upsertServer(record).catch((error: unknown) => {
-    console.error("Failed to sync server to cloud:", error);
-  });
+  // In the background: the dialog closes without waiting for the cloud.
+  void saveToCloud({ kind: "server", server: record }, "Failed to sync server to cloud:");
 }
