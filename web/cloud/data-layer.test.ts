@@ -253,6 +253,11 @@ describe.skipIf(!standin)("cloud data layer against the stand-in", () => {
       [existing, true],
       [earlier, false],
     ]);
+
+    // The other installations' rows, as the Cloud page removes them: equal user, not-equal id.
+    const { error } = await cloud.cloudClient.from("devices").delete().eq("user_id", userA).neq("id", existing);
+    expect(error).toBeNull();
+    expect((await cloud.fetchDevices()).map((d) => d.id)).toEqual([existing]);
   });
 
   it("reads no settings before the first write, then the stored font", async () => {
