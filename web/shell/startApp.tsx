@@ -2,6 +2,7 @@ import { StrictMode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { BrowserRouter } from "react-router";
 import { App } from "./App";
+import { exposeStoreToAutomation } from "./automationHandle";
 import { applyFont, loadFontId } from "./fonts";
 import { applyTheme, loadThemeId } from "./themes";
 import "./store";
@@ -15,6 +16,7 @@ export function applyStoredAppearance(): void {
 /** Starts the front end: the store exists (on import), the appearance is applied, then App is drawn. */
 export function startApp(container: HTMLElement): Root {
   applyStoredAppearance();
+  exposeStoreToAutomation();
   const root = createRoot(container);
   root.render(
     <StrictMode>

@@ -2,6 +2,7 @@
 // store as it is at that moment, so any number of screens can use it together.
 import { invoke } from "../shell/bridge";
 import type { Server } from "../inventory/records";
+import { serverPasswordService } from "../inventory/saveServer";
 import type { Session } from "../shell/records";
 import { useAppStore } from "../shell/store";
 
@@ -23,10 +24,7 @@ export interface SshSessions {
   isConnected(id: string): Promise<boolean>;
 }
 
-export function passwordService(serverId: string): string {
-  return `vintral.server.password.${serverId}`;
-}
-
+/** Where a private key lives in the credential store; nothing in the program writes it. */
 export function privateKeyService(privateKeyId: string): string {
   return `vintral.ssh.key.${privateKeyId}`;
 }
@@ -70,7 +68,7 @@ async function connect(id: string, server: Server, credentials: SessionCredentia
 
   let password = credentials?.password ? credentials.password : undefined;
   if (password === undefined && server.authMethod === "password") {
-    password = await loadSecret(passwordService(server.id), server.id);
+    password = await loadSecret(serverPasswordService(server.id), server.id);
   }
   let privateKey: string | undefined;
   if (server.authMethod === "key" && server.privateKeyId) {
