@@ -1,7 +1,65 @@
 #include "ssh/register_ssh_commands.h"
 
-namespace vintral::ssh {
+#include <openssl/crypto.h>
 
-void register_ssh_commands() {}
+#include <variant>
+
+#include "lib/dispatcher.h"
+#include "ssh/auth_prompts.h"
+#include "ssh/remote_exec.h"
+#include "ssh/shell.h"
+#include "ssh/ssh_connection.h"
+#include "ssh/ssh_connect.h"
+
+namespace vintral::ssh {
+namespace {
+
+// Moves an optional secret out of the arguments instead of copying it.
+std::optional<SecretText> take_secret(CommandArgs& args, std::string_view key) {
+  try {
+    std::string value = args.take_text(key);
+    return SecretText(value);
+  } catch (const std::bad_variant_access&) {
+    return std::nullopt;  // the key was absent or null
+  }
+}
+
+}  // namespace
+
+void register_ssh_commands() {
+  // Started here, on the thread that starts the application and before any worker exists, so the
+  // crypto library's exit-time clean-up runs after the workers are gone.
+  ensure_library_started();
+  bind_async_command("ssh_connect", [](CommandArgs args, Resolver resolve) {
+    ConnectRequest request;
+    request.id = args.text("id");
+    request.host = args.text("host");
+    request.port = args.u16("port");
+    request.username = args.text("username");
+    request.auth_method = args.text("authMethod");
+    request.password = take_secret(args, "password");
+    request.private_key = take_secret(args, "privateKey");
+    CommandResult result = ssh_connect(std::move(request));
+    // The worker goes back to a shared pool: its per-thread crypto state goes now, not at exit.
+    OPENSSL_thread_stop();
+    resolve(std::move(result));
+  });
+  bind_sync_command("ssh_auth_respond", [](CommandArgs& args) {
+    std::string response = args.take_text("response");
+    return auth_respond(args.text("id"), response);
+  });
+  bind_sync_command("ssh_is_connected",
+                    [](CommandArgs& args) { return CommandResult::success(ssh_is_connected(args.text("id"))); });
+  bind_sync_command("ssh_shell_open", [](CommandArgs& args) { return ssh_shell_open(args.text("id")); });
+  bind_sync_command("ssh_shell_write",
+                    [](CommandArgs& args) { return ssh_shell_write(args.text("id"), args.text("data")); });
+  bind_sync_command("ssh_shell_resize", [](CommandArgs& args) {
+    return ssh_shell_resize(args.text("id"), args.u32("cols"), args.u32("rows"));
+  });
+  bind_sync_command("ssh_execute",
+                    [](CommandArgs& args) { return ssh_execute(args.text("id"), args.text("command")); });
+  bind_sync_command("ssh_get_stats", [](CommandArgs& args) { return ssh_get_stats(args.text("id")); });
+  bind_sync_command("ssh_disconnect", [](CommandArgs& args) { return ssh_disconnect(args.text("id")); });
+}
 
 }  // namespace vintral::ssh

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <libssh2.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vintral::ssh {
+
+// Where recorded host keys live: $VINTRAL_KNOWN_HOSTS when set, else "known_hosts" in the
+// application's data folder ($XDG_DATA_HOME or ~/.local/share, then com.dunmarrow.vintral).
+std::filesystem::path known_hosts_path();
+
+// The host-key methods to offer in the handshake so that the server presents the key type already
+// recorded for host and port ("" when none is recorded: the library's defaults then apply).
+// Fails with a text when the file exists but cannot be read.
+struct PinnedMethods {
+  std::string methods;
+  std::optional<std::string> failure;
+};
+PinnedMethods recorded_host_key_methods(LIBSSH2_SESSION* session, const std::string& host, std::uint16_t port);
+
+// After the handshake: accepts the server's key when it matches the recorded one, records it when
+// none is recorded for host and port, and otherwise fails (the text names its SHA-256 fingerprint).
+std::optional<std::string> verify_host_key(LIBSSH2_SESSION* session, const std::string& host, std::uint16_t port);
+
+}  // namespace vintral::ssh

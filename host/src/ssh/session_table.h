@@ -1,0 +1,54 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "ssh/ssh_connection.h"
+
+namespace vintral::ssh {
+
+// The shell's scrollback: the last bytes exactly as received.
+struct Scrollback {
+  static constexpr std::size_t kLimit = 262'144;
+  std::mutex lock;
+  std::string bytes;
+  void append(const char* data, std::size_t size);
+};
+
+// The interactive shell's channel. `lock` is the channel lock: the reader holds it for one read,
+// writes and resizes for their call.
+struct ShellChannel {
+  ShellChannel(ConnectionPtr connection, LIBSSH2_CHANNEL* raw) : channel(std::move(connection), raw) {}
+  std::mutex lock;
+  ChannelHandle channel;
+};
+
+struct SshEntry {
+  ConnectionPtr session;
+  std::shared_ptr<Scrollback> output = std::make_shared<Scrollback>();
+  std::shared_ptr<ShellChannel> shell;
+};
+
+using SessionMap = std::map<std::string, SshEntry>;
+
+// The process-wide table with its lock held.
+class LockedSessions {
+ public:
+  LockedSessions();
+  SessionMap& map() { return *map_; }
+  SshEntry* find(const std::string& id);
+
+ private:
+  std::unique_lock<std::mutex> guard_;
+  SessionMap* map_;
+};
+
+LockedSessions lock_ssh_sessions();
+
+inline constexpr std::string_view kSessionNotFound = "Session not found";
+
+}  // namespace vintral::ssh

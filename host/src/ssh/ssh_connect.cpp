@@ -1,0 +1,136 @@
+#include "ssh/ssh_connect.h"
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "ssh/auth_prompts.h"
+#include "ssh/known_hosts.h"
+#include "ssh/session_table.h"
+#include "ssh/ssh_error.h"
+#include "ssh/ssh_timings.h"
+#include "ssh/tcp_connect.h"
+
+namespace vintral::ssh {
+namespace {
+
+std::string trim(std::string_view text) {
+  constexpr std::string_view kBlank = " \t\n\r\f\v";
+  const auto first = text.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(kBlank);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// One password attempt; a text the library cannot take whole counts as rejected without sending it.
+bool try_password(LIBSSH2_SESSION* session, const std::string& user, const SecretText& password) {
+  if (holds_nul(password.value())) return false;
+  const int rc = libssh2_userauth_password_ex(session, user.data(), static_cast<unsigned>(user.size()),
+                                              password.value().data(), static_cast<unsigned>(password.value().size()),
+                                              nullptr);
+  return rc == 0 && libssh2_userauth_authenticated(session) != 0;
+}
+
+std::optional<std::string> password_login(ConnectRequest& request, LIBSSH2_SESSION* session, const std::string& user) {
+  if (holds_nul(user)) return step_failure("Authentication failed", kNulCause);
+  if (request.password && !request.password->empty() && try_password(session, user, *request.password)) {
+    return std::nullopt;
+  }
+  request.password.reset();
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    SecretText answer =
+        prompt_user(request.id, attempt == 1 ? "Password: " : "Authentication failed. Password: ", false);
+    if (answer.empty()) return std::string("Password is required to connect");
+    if (try_password(session, user, answer)) return std::nullopt;
+  }
+  return std::string("Authentication failed after several attempts");
+}
+
+std::optional<std::string> key_login(ConnectRequest& request, LIBSSH2_SESSION* session, const std::string& user) {
+  if (!request.private_key) return std::string("Private key required for key auth");
+  const std::string& key = request.private_key->value();
+  if (holds_nul(user) || holds_nul(key)) return step_failure("Key auth failed", kNulCause);
+  const int rc = libssh2_userauth_publickey_frommemory(session, user.data(), user.size(), nullptr, 0, key.data(),
+                                                       key.size(), nullptr);
+  request.private_key.reset();
+  if (rc != 0) return step_failure("Key auth failed", session_error_cause(session, rc));
+  return std::nullopt;
+}
+
+// Runs every step up to an authenticated connection; the failure text otherwise.
+std::variant<ConnectionPtr, std::string> open_connection(ConnectRequest& request) {
+  const SshTimings timings = ssh_timings();
+  if (holds_nul(request.host)) return step_failure("TCP connect failed", kNulCause);
+  TcpConnectResult tcp = tcp_connect(request.host, request.port, timings);
+  if (tcp.socket < 0) return step_failure("TCP connect failed", tcp.error);
+
+  ensure_library_started();
+  LIBSSH2_SESSION* raw = libssh2_session_init();
+  if (raw == nullptr) {
+    ::close(tcp.socket);
+    return step_failure("Session create failed", fmt::format("[Session({})] unable to allocate a session", LIBSSH2_ERROR_ALLOC));
+  }
+  auto connection = std::make_shared<SshConnection>(raw, tcp.socket);
+  LIBSSH2_SESSION* session = connection->session;
+  libssh2_session_set_blocking(session, 1);
+
+  // Offer only the key type already recorded for this server, so a server that also has keys of
+  // other types cannot pass a changed key off as a new one.
+  PinnedMethods pinned = recorded_host_key_methods(session, request.host, request.port);
+  if (pinned.failure) return *pinned.failure;
+  if (!pinned.methods.empty()) libssh2_session_method_pref(session, LIBSSH2_METHOD_HOSTKEY, pinned.methods.c_str());
+
+  libssh2_session_set_timeout(session, static_cast<long>(timings.handshake_limit.count()));
+  if (const int rc = libssh2_session_handshake(session, tcp.socket); rc != 0) {
+    return step_failure("SSH handshake failed", session_error_cause(session, rc));
+  }
+  if (auto refused = verify_host_key(session, request.host, request.port)) return *refused;
+
+  std::string user = request.username;
+  if (trim(user).empty()) {
+    SecretText answer = prompt_user(request.id, "login as: ", true);
+    user = trim(answer.value());
+    if (user.empty()) return std::string("A username is required to connect");
+  }
+
+  libssh2_session_set_timeout(session, static_cast<long>(timings.login_limit.count()));
+  std::optional<std::string> failure;
+  if (request.auth_method == "key") {
+    failure = key_login(request, session, user);
+  } else if (request.auth_method == "password") {
+    failure = password_login(request, session, user);
+  } else {
+    failure = fmt::format("Unknown auth method: {}", request.auth_method);
+  }
+  if (failure) return *failure;
+  if (libssh2_userauth_authenticated(session) == 0) return std::string("Authentication failed");
+  libssh2_session_set_timeout(session, 0);
+  return connection;
+}
+
+}  // namespace
+
+CommandResult ssh_connect(ConnectRequest request) {
+  auto opened = open_connection(request);
+  request.password.reset();
+  request.private_key.reset();
+  if (auto* failure = std::get_if<std::string>(&opened)) return CommandResult::failure(std::move(*failure));
+
+  SshEntry replaced;
+  {
+    auto sessions = lock_ssh_sessions();
+    auto& slot = sessions.map()[request.id];
+    replaced = std::move(slot);
+    slot = SshEntry{std::get<ConnectionPtr>(opened), std::make_shared<Scrollback>(), nullptr};
+  }
+  // The older session under this id ends, so its shell's output stops rather than mixing in.
+  if (replaced.session) send_goodbye_and_shut(*replaced.session);
+  return CommandResult::success();
+}
+
+bool ssh_is_connected(const std::string& id) {
+  auto sessions = lock_ssh_sessions();
+  return sessions.find(id) != nullptr;
+}
+
+}  // namespace vintral::ssh

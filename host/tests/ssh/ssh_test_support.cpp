@@ -1,0 +1,189 @@
+#include "ssh_test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <map>
+#include <sstream>
+
+#include "lib/dispatcher.h"
+#include "lib/events.h"
+#include "ssh/diagnostics.h"
+#include "ssh/register_ssh_commands.h"
+#include "ssh/ssh_timings.h"
+
+namespace vintral::ssh::testing {
+
+namespace fs = std::filesystem;
+
+const Sshd* sshd() {
+  static const Sshd* loaded = []() -> const Sshd* {
+    std::ifstream in(VINTRAL_SSHD_ENV);
+    if (!in) return nullptr;
+    std::map<std::string, std::string> values;
+    std::string line;
+    while (std::getline(in, line)) {
+      const auto eq = line.find('=');
+      if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    auto* s = new Sshd;
+    s->host = values["SSH_HOST"];
+    s->port = static_cast<std::uint16_t>(std::stoi(values["SSH_PORT"]));
+    s->user = values["SSH_USER"];
+    s->password = values["SSH_PASSWORD"];
+    s->key_ed25519 = values["SSH_KEY_ED25519"];
+    s->key_ecdsa = values["SSH_KEY_ECDSA"];
+    s->key_rsa = values["SSH_KEY_RSA"];
+    s->host_key_ed25519 = values["SSH_HOST_KEY_ED25519"];
+    s->host_key_rsa = values["SSH_HOST_KEY_RSA"];
+    s->spare_host_key_ed25519 = values["SSH_SPARE_HOST_KEY_ED25519"];
+    s->workdir = values["SSH_WORKDIR"];
+    return s;
+  }();
+  return loaded;
+}
+
+bool running_under_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+CommandResult call(std::string_view name, Json args) {
+  std::promise<CommandResult> promise;
+  auto future = promise.get_future();
+  const bool handled = invoke_handler(name, RequestBody{false, std::move(args)},
+                                      [&promise](CommandResult r) { promise.set_value(std::move(r)); });
+  if (!handled) return CommandResult::failure(not_found_text(name));
+  return future.get();
+}
+
+Recorder::Recorder() {
+  set_event_sink([this](std::string name, std::string payload) {
+    std::lock_guard guard(lock_);
+    events_.push_back({std::move(name), Json::parse(payload)});
+    changed_.notify_all();
+  });
+  set_diagnostic_sink([this](std::string_view, std::string_view message) {
+    std::lock_guard guard(lock_);
+    logs_.emplace_back(message);
+    changed_.notify_all();
+  });
+}
+
+Recorder::~Recorder() {
+  set_event_sink(nullptr);
+  set_diagnostic_sink(nullptr);
+}
+
+std::vector<Event> Recorder::events(const std::string& name) const {
+  std::lock_guard guard(lock_);
+  std::vector<Event> found;
+  for (const auto& e : events_) {
+    if (e.name == name) found.push_back(e);
+  }
+  return found;
+}
+
+std::string Recorder::shell_text(const std::string& id) const {
+  std::string text;
+  for (const auto& e : events("ssh-data-" + id)) text += e.payload.get<std::string>();
+  return text;
+}
+
+bool Recorder::wait(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    std::size_t seen = 0;
+    {
+      std::lock_guard guard(lock_);
+      seen = events_.size() + logs_.size();
+    }
+    if (ready()) return true;
+    std::unique_lock guard(lock_);
+    // Only sleep when nothing arrived since `seen` was taken, so no wake-up is missed.
+    const bool arrived = changed_.wait_until(guard, deadline, [&] { return events_.size() + logs_.size() != seen; });
+    if (!arrived) {
+      guard.unlock();
+      return ready();
+    }
+  }
+}
+
+bool Recorder::wait_for_shell_text(const std::string& id, const std::string& needle, std::chrono::milliseconds limit) {
+  return wait([&] { return shell_text(id).find(needle) != std::string::npos; }, limit);
+}
+
+bool Recorder::saw_log(const std::string& message) const {
+  std::lock_guard guard(lock_);
+  for (const auto& m : logs_) {
+    if (m == message) return true;
+  }
+  return false;
+}
+
+void SshServerTest::SetUp() {
+  REQUIRE_SSHD();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  dir_ = fs::temp_directory_path() / ("vintral-ssh-test-" + std::to_string(::getpid()) + "-" + info->name());
+  fs::remove_all(dir_);
+  fs::create_directories(dir_);
+  known_hosts_ = dir_ / "known_hosts";
+  ::setenv("VINTRAL_KNOWN_HOSTS", known_hosts_.c_str(), 1);
+  set_ssh_timings(SshTimings{});
+  recorder_ = std::make_unique<Recorder>();
+  register_ssh_commands();
+}
+
+void SshServerTest::TearDown() {
+  for (const auto& id : ids_) call("ssh_disconnect", Json{{"id", id}});
+  for (const auto& id : shells_) {
+    EXPECT_TRUE(recorder_->wait([&] { return recorder_->saw_log("SSH reader thread exited for session " + id); },
+                                std::chrono::seconds(10)))
+        << "reader of " << id << " still running";
+  }
+  recorder_.reset();
+  unbind_all_commands();
+  set_ssh_timings(SshTimings{});
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+std::string SshServerTest::new_id() {
+  std::string id = "session-test-" + std::to_string(ids_.size() + 1) + "-" + std::to_string(::getpid());
+  ids_.push_back(id);
+  return id;
+}
+
+Json SshServerTest::password_args(const std::string& id) const {
+  return Json{{"id", id},
+              {"host", sshd()->host},
+              {"port", sshd()->port},
+              {"username", sshd()->user},
+              {"authMethod", "password"},
+              {"password", sshd()->password}};
+}
+
+CommandResult SshServerTest::connect_with_password(const std::string& id) { return call("ssh_connect", password_args(id)); }
+
+void SshServerTest::open_shell(const std::string& id) {
+  auto connected = connect_with_password(id);
+  ASSERT_TRUE(connected.ok) << connected.value;
+  auto opened = call("ssh_shell_open", Json{{"id", id}});
+  ASSERT_TRUE(opened.ok) << opened.value;
+  shells_.push_back(id);
+  ASSERT_EQ(opened.value, "");
+}
+
+}  // namespace vintral::ssh::testing
