@@ -6,6 +6,7 @@ import { APP_ROUTES } from "./routes";
 import { useWindowTitle } from "./windowTitle";
 import { useAuthSync } from "../cloud/useAuthSync";
 import { useDemoSeed } from "../cloud/useDemoSeed";
+import { Sidebar } from "../inventory/sidebar/Sidebar";
 
 /**
  * The window's layout: title bar on top, then a row of sidebar and the session column
@@ -20,6 +21,7 @@ export function App() {
     <div className="flex h-screen w-screen flex-col overflow-hidden bg-[var(--bg)]">
       <TitleBar title={title} />
       <div className="flex min-h-0 flex-1 overflow-hidden">
+        <Sidebar />
         <div className="flex min-w-0 flex-1 flex-col overflow-hidden">
           <AnimatePresence mode="wait">
             <Routes>
