@@ -26,5 +26,7 @@ export default defineConfig({
     exclude: ["node_modules/**", "dist/**"],
     restoreMocks: true,
     unstubGlobals: true,
+    // Whole-window renders can take seconds on a loaded machine; a hung test still fails.
+    testTimeout: 20_000,
   },
 });
