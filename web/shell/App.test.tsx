@@ -44,7 +44,7 @@ describe("title", () => {
       activeSessionId: "t2",
     });
     renderAppAt("/");
-    const title = () => screen.getByRole("banner").textContent;
+    const title = () => screen.getByTestId("window-title").textContent;
     expect(title()).toBe("db1");
 
     act(() => useAppStore.getState().setActiveSession("no-such-session"));

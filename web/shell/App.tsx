@@ -1,5 +1,7 @@
 import { AnimatePresence } from "motion/react";
 import { Navigate, Route, Routes } from "react-router";
+import { SessionTabBar } from "./chrome/SessionTabBar";
+import { StatusBar } from "./chrome/StatusBar";
 import { TitleBar } from "./chrome/TitleBar";
 import { PageTransition } from "./PageTransition";
 import { APP_ROUTES } from "./routes";
@@ -23,6 +25,7 @@ export function App() {
       <div className="flex min-h-0 flex-1 overflow-hidden">
         <Sidebar />
         <div className="flex min-w-0 flex-1 flex-col overflow-hidden">
+          <SessionTabBar />
           <AnimatePresence mode="wait">
             <Routes>
               {APP_ROUTES.map(({ path, screen: Screen }) => (
@@ -39,6 +42,7 @@ export function App() {
               <Route path="*" element={<Navigate to="/" replace />} />
             </Routes>
           </AnimatePresence>
+          <StatusBar />
         </div>
       </div>
     </div>
