@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import userEvent from "@testing-library/user-event";
 import { MemoryRouter, useLocation } from "react-router";
 import { fakeHost } from "../../test/fakeHost";
 import { makeServer, makeSession } from "../../test/records";
@@ -40,7 +39,7 @@ function openMenuOn(name: string, x = 100, y = 10) {
 }
 
 async function choose(item: string) {
-  await userEvent.click(screen.getByRole("menuitem", { name: item }));
+  fireEvent.click(screen.getByRole("menuitem", { name: item }));
 }
 
 function hostAnswersDisconnects() {
@@ -60,7 +59,7 @@ describe("SessionTabBar tabs", () => {
     { name: "desk1", session: rdpDesk, route: "/rdp/s3" },
   ])("a click on $name activates it and shows its route", async ({ name, session, route }) => {
     renderTabBar([sshWeb, rdpDesk, sshDb], sshDb.id, "/settings");
-    await userEvent.click(tab(name));
+    fireEvent.click(tab(name));
     expect(useAppStore.getState().activeSessionId).toBe(session.id);
     expect(location()).toBe(route);
   });
@@ -68,7 +67,7 @@ describe("SessionTabBar tabs", () => {
   it("the close button closes an SSH session without activating or navigating", async () => {
     hostAnswersDisconnects();
     renderTabBar([sshWeb, sshDb], sshWeb.id, "/terminal/" + sshDb.id);
-    await userEvent.click(screen.getByRole("button", { name: "Close db1" }));
+    fireEvent.click(screen.getByRole("button", { name: "Close db1" }));
     await waitFor(() => expect(storeIds()).toEqual([sshWeb.id]));
     expect(fakeHost.callsOf("ssh_disconnect")).toEqual([{ id: sshDb.id }]);
     expect(useAppStore.getState().activeSessionId).toBe(sshWeb.id);
@@ -77,21 +76,23 @@ describe("SessionTabBar tabs", () => {
 
   it("closing an RDP tab waits for the disconnect and removes the tab even when it fails", async () => {
     let fail: (reason: string) => void = () => {};
-    fakeHost.on("rdp_disconnect", () => new Promise((_, reject) => (fail = reject)));
+    const disconnect = new Promise((_, reject) => (fail = reject));
+    fakeHost.on("rdp_disconnect", () => disconnect);
     renderTabBar([rdpDesk, sshWeb]);
-    await userEvent.click(screen.getByRole("button", { name: "Close desk1" }));
+    fireEvent.click(screen.getByRole("button", { name: "Close desk1" }));
     expect(fakeHost.callsOf("rdp_disconnect")).toEqual([{ id: rdpDesk.id }]);
     expect(storeIds()).toEqual([rdpDesk.id, sshWeb.id]);
 
     await act(async () => fail("No active session: " + rdpDesk.id));
     expect(storeIds()).toEqual([sshWeb.id]);
-    await waitFor(() => expect(screen.queryByRole("tab", { name: /desk1/ })).toBeNull());
+    // The tab shrinks away before it leaves the page.
+    await waitFor(() => expect(screen.queryByRole("tab", { name: /desk1/ })).toBeNull(), { timeout: 3000 });
   });
 
   it("New connection shows the server list", async () => {
     renderTabBar([sshWeb], sshWeb.id, `/terminal/${sshWeb.id}`);
     act(() => useAppStore.getState().setActiveView("terminal"));
-    await userEvent.click(screen.getByRole("button", { name: "New connection" }));
+    fireEvent.click(screen.getByRole("button", { name: "New connection" }));
     expect(location()).toBe("/");
     expect(useAppStore.getState().activeView).toBe("servers");
   });
@@ -100,7 +101,7 @@ describe("SessionTabBar tabs", () => {
     renderTabBar([]);
     expect(screen.queryByRole("button", { name: "Show Sidebar" })).toBeNull();
     act(() => useAppStore.getState().toggleSidebar());
-    await userEvent.click(screen.getByRole("button", { name: "Show Sidebar" }));
+    fireEvent.click(screen.getByRole("button", { name: "Show Sidebar" }));
     expect(useAppStore.getState().sidebarOpen).toBe(true);
   });
 
@@ -166,7 +167,7 @@ describe("SessionTabBar menu", () => {
     renderTabBar([sshWeb], sshWeb.id, `/terminal/${sshWeb.id}`);
     openMenuOn("web1");
     await choose("Duplicate");
-    await waitFor(() => expect(storeIds()).toHaveLength(2));
+    await waitFor(() => expect(location()).not.toBe(`/terminal/${sshWeb.id}`));
     const second = useAppStore.getState().sessions[1]!;
     expect(second).toMatchObject({ protocol: "ssh", server: web, status: "connecting" });
     expect(second.id).not.toBe(sshWeb.id);

@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import userEvent from "@testing-library/user-event";
 import { TabContextMenu } from "./TabContextMenu";
 
 function renderMenu(x: number, y: number) {
@@ -87,7 +86,7 @@ describe("TabContextMenu", () => {
     ["Close All", "onCloseAll"],
   ] as const)("%s hides the menu and runs its action", async (label, handler) => {
     const handlers = renderMenu(10, 10);
-    await userEvent.click(screen.getByRole("menuitem", { name: label }));
+    fireEvent.click(screen.getByRole("menuitem", { name: label }));
     expect(handlers.onHide).toHaveBeenCalledOnce();
     expect(handlers[handler]).toHaveBeenCalledOnce();
   });

@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { act, render, screen, waitFor } from "@testing-library/react";
-import userEvent from "@testing-library/user-event";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { fakeHost } from "../../test/fakeHost";
 import { resetAppStore } from "../../test/store";
 import { useAppStore } from "../store";
@@ -35,15 +34,17 @@ describe("TitleBar", () => {
   it("sends each window command for the main window", async () => {
     fakeWindow(false);
     render(<TitleBar />);
-    for (const name of ["Minimize", "Maximize", "Close"]) await userEvent.click(screen.getByRole("button", { name }));
-    await waitFor(() => expect(fakeHost.callsOf("plugin:window|close")).toEqual([{ label: "main" }]));
-    expect(fakeHost.calls.map((call) => call.cmd)).toEqual([
-      "plugin:window|is_maximized",
-      "plugin:window|minimize",
-      "plugin:window|toggle_maximize",
-      "plugin:window|is_maximized",
-      "plugin:window|close",
-    ]);
+    await waitFor(() => expect(fakeHost.calls).toHaveLength(1));
+    for (const [name, sent] of [
+      ["Minimize", ["minimize"]],
+      ["Maximize", ["toggle_maximize", "is_maximized"]],
+      ["Close", ["close"]],
+    ] as const) {
+      fakeHost.calls.length = 0;
+      fireEvent.click(screen.getByRole("button", { name }));
+      await waitFor(() => expect(fakeHost.calls).toHaveLength(sent.length));
+      expect(fakeHost.calls).toEqual(sent.map((cmd) => ({ cmd: `plugin:window|${cmd}`, args: { label: "main" } })));
+    }
   });
 
   it("follows its own maximise toggle, not maximising by other means", async () => {
@@ -51,7 +52,7 @@ describe("TitleBar", () => {
     render(<TitleBar />);
     await waitFor(() => expect(maximizeGlyph()).toHaveClass("lucide-copy"));
 
-    await userEvent.click(screen.getByRole("button", { name: "Maximize" }));
+    fireEvent.click(screen.getByRole("button", { name: "Maximize" }));
     await waitFor(() => expect(maximizeGlyph()).toHaveClass("lucide-square"));
 
     // A double-click on a drag region maximises behind the bar's back.
@@ -59,7 +60,7 @@ describe("TitleBar", () => {
     await act(() => new Promise((resolve) => setTimeout(resolve, 10)));
     expect(maximizeGlyph()).toHaveClass("lucide-square");
 
-    await userEvent.click(screen.getByRole("button", { name: "Maximize" }));
+    fireEvent.click(screen.getByRole("button", { name: "Maximize" }));
     await waitFor(() => expect(maximizeGlyph()).toHaveClass("lucide-square"));
     expect(fakeHost.callsOf("plugin:window|toggle_maximize")).toHaveLength(2);
   });
@@ -67,8 +68,8 @@ describe("TitleBar", () => {
   it("keeps the glyph and shows nothing when the window commands fail", async () => {
     fakeHost.fail("plugin:window|is_maximized", "no window").fail("plugin:window|toggle_maximize", "no window");
     render(<TitleBar />);
-    await userEvent.click(screen.getByRole("button", { name: "Maximize" }));
-    await userEvent.click(screen.getByRole("button", { name: "Minimize" }));
+    fireEvent.click(screen.getByRole("button", { name: "Maximize" }));
+    fireEvent.click(screen.getByRole("button", { name: "Minimize" }));
     await waitFor(() => expect(fakeHost.callsOf("plugin:window|minimize")).toHaveLength(1));
     expect(maximizeGlyph()).toHaveClass("lucide-square");
   });
@@ -76,7 +77,7 @@ describe("TitleBar", () => {
   it("offers Show sidebar only while the sidebar is hidden", async () => {
     resetAppStore({ sidebarOpen: false });
     render(<TitleBar />);
-    await userEvent.click(screen.getByRole("button", { name: "Show sidebar" }));
+    fireEvent.click(screen.getByRole("button", { name: "Show sidebar" }));
     expect(useAppStore.getState().sidebarOpen).toBe(true);
     expect(screen.queryByRole("button", { name: "Show sidebar" })).toBeNull();
   });
