@@ -8,6 +8,10 @@ import { useAppStore } from "./store";
 import { makeServer, makeSession } from "../test/records";
 import { resetAppStore } from "../test/store";
 
+// The frame on its own: no cloud session check or sample data while these tests run.
+vi.mock("../cloud/useAuthSync", () => ({ useAuthSync: () => {} }));
+vi.mock("../cloud/useDemoSeed", () => ({ useDemoSeed: () => {} }));
+
 function renderAppAt(path: string) {
   window.history.replaceState(null, "", "/");
   window.history.pushState(null, "", path);
