@@ -6,7 +6,7 @@ import { cancelSyncs, fullSync } from "./fullSync";
 import { subscribeInventoryChanges } from "./realtime";
 import { getCloudSession, onCloudAuthChange } from "./session";
 
-const cloudDeps: AuthSyncDeps = {
+export const cloudAuthSyncDeps: AuthSyncDeps = {
   getSession: getCloudSession,
   onAuthChange: onCloudAuthChange,
   subscribeChanges: (onChange) => {
@@ -22,5 +22,5 @@ const cloudDeps: AuthSyncDeps = {
 
 /** Keeps the store's account state and inventory in step with the cloud while the root is mounted. */
 export function useAuthSync(): void {
-  useEffect(() => startAuthSync(cloudDeps), []);
+  useEffect(() => startAuthSync(cloudAuthSyncDeps), []);
 }

@@ -1,0 +1,193 @@
+// Two installations signed in to one account, each with its own client, store and sync engine,
+// through the real client library against the loopback stand-in.
+import { createServer, connect, type Server as NetServer, type Socket } from "node:net";
+import { createClient, type SupabaseClient } from "@supabase/supabase-js";
+import { afterAll, beforeAll, describe, expect, inject, it, vi } from "vitest";
+import type { Server } from "../inventory/records";
+
+const standin = inject("cloudStandin");
+const password = "correct horse battery";
+const email = `two-installations-${Date.now().toString(36)}${Math.random().toString(36).slice(2, 6)}@example.com`;
+
+/** A loopback TCP relay in front of the stand-in, so one installation can lose the cloud and get it back. */
+class Relay {
+  private server: NetServer | null = null;
+  private readonly sockets = new Set<Socket>();
+  port = 0;
+
+  constructor(private readonly target: URL) {}
+
+  async start(): Promise<void> {
+    const server = createServer((incoming) => {
+      const outgoing = connect(Number(this.target.port), this.target.hostname);
+      for (const socket of [incoming, outgoing]) {
+        this.sockets.add(socket);
+        socket.on("close", () => this.sockets.delete(socket));
+        socket.on("error", () => socket.destroy());
+      }
+      incoming.pipe(outgoing).pipe(incoming);
+    });
+    await new Promise<void>((listening) => server.listen(this.port, "127.0.0.1", listening));
+    this.port = (server.address() as { port: number }).port;
+    this.server = server;
+  }
+
+  async stop(): Promise<void> {
+    for (const socket of this.sockets) socket.destroy();
+    const server = this.server;
+    this.server = null;
+    await new Promise<void>((closed) => (server ? server.close(() => closed()) : closed()));
+  }
+
+  get url(): string {
+    return `http://127.0.0.1:${this.port}`;
+  }
+}
+
+function memoryStorage() {
+  const items = new Map<string, string>();
+  return {
+    getItem: (key: string) => items.get(key) ?? null,
+    setItem: (key: string, value: string) => void items.set(key, value),
+    removeItem: (key: string) => void items.delete(key),
+  };
+}
+
+/** A fresh copy of the front end's sync modules over its own cloud client. */
+async function installation(url: string) {
+  vi.resetModules();
+  const client: SupabaseClient = createClient(url, standin!.publishableKey, {
+    auth: { storage: memoryStorage(), storageKey: "installation" },
+  });
+  vi.doMock("./client", () => ({ cloudClient: client }));
+  const { error } = await client.auth.signInWithPassword({ email, password });
+  if (error) throw error;
+  const [{ useAppStore }, { startAuthSync }, { cloudAuthSyncDeps }, { fullSync }, { saveToCloud }, moves, groupEdits] = await Promise.all([
+    import("../shell/store"),
+    import("./authSync"),
+    import("./useAuthSync"),
+    import("./fullSync"),
+    import("./cloudWrites"),
+    import("../inventory/sidebar/moves"),
+    import("../inventory/sidebar/groupEdits"),
+  ]);
+  vi.doUnmock("./client");
+  const stop = startAuthSync(cloudAuthSyncDeps);
+  return {
+    client,
+    store: useAppStore,
+    state: () => useAppStore.getState(),
+    fullSync,
+    saveToCloud,
+    ...moves,
+    ...groupEdits,
+    async listening() {
+      await vi.waitFor(() => expect(client.getChannels().map((c) => c.state)).toEqual(["joined"]), { timeout: 10_000 });
+    },
+    async close() {
+      stop();
+      await client.removeAllChannels();
+    },
+  };
+}
+
+type Installation = Awaited<ReturnType<typeof installation>>;
+
+function record(overrides: Partial<Server>): Server {
+  return {
+    id: crypto.randomUUID(),
+    name: "web-01",
+    host: "10.0.0.1",
+    port: 22,
+    username: "root",
+    authMethod: "password",
+    environment: "other",
+    colour: "var(--text-muted)",
+    tags: [],
+    orderIndex: 0,
+    connectionType: "ssh",
+    useMosh: false,
+    status: "offline",
+    cpuUsage: 0,
+    os: "Linux",
+    isConnected: false,
+    ...overrides,
+  };
+}
+
+describe.skipIf(!standin)("two installations of one account", () => {
+  let relay: Relay;
+  let a: Installation;
+  let b: Installation;
+
+  beforeAll(async () => {
+    const signUp = createClient(standin!.url, standin!.publishableKey, {
+      auth: { storage: memoryStorage(), persistSession: false },
+    });
+    const { error } = await signUp.auth.signUp({ email, password });
+    if (error) throw error;
+    relay = new Relay(new URL(standin!.url));
+    await relay.start();
+    a = await installation(relay.url);
+    b = await installation(standin!.url);
+    await Promise.all([a.listening(), b.listening()]);
+    await vi.waitFor(() => expect([a.state().syncStatus, b.state().syncStatus]).toEqual(["synced", "synced"]), { timeout: 10_000 });
+  });
+
+  afterAll(async () => {
+    await a?.close();
+    await b?.close();
+    await relay?.stop();
+  });
+
+  it("a server added on one appears on the other within a second, through the realtime trigger", async () => {
+    const server = record({ name: "added-on-a" });
+    a.state().addServer(server);
+    expect(await a.saveToCloud({ kind: "server", server }, "Failed to sync server to cloud:")).toBe(true);
+    const landed = Date.now();
+    await vi.waitFor(() => expect(b.state().servers.map((s) => s.id)).toContain(server.id), { timeout: 1000, interval: 20 });
+    expect(Date.now() - landed).toBeLessThan(1000);
+  });
+
+  it("a group moved on one moves on the other, and a server dropped into it follows", async () => {
+    expect(a.createGroup("Parent")).toBeNull();
+    expect(a.createGroup("Child")).toBeNull();
+    const [parent, child] = a.state().groups.filter((g) => g.name === "Parent" || g.name === "Child");
+    await vi.waitFor(() => expect(b.state().groups.map((g) => g.name)).toEqual(expect.arrayContaining(["Parent", "Child"])), { timeout: 5000 });
+
+    a.moveGroup(child!.id, parent!.id);
+    const server = a.state().servers[0]!;
+    a.handleDropOnGroup(server.id, child!.id);
+    await vi.waitFor(
+      () => {
+        expect(b.state().groups.find((g) => g.id === child!.id)?.parentId).toBe(parent!.id);
+        expect(b.state().servers.find((s) => s.id === server.id)?.groupId).toBe(child!.id);
+      },
+      { timeout: 5000 },
+    );
+  });
+
+  it("a change made while the cloud is unreachable stays on screen, is reported, and lands once it is back", async () => {
+    const group = a.state().groups.find((g) => g.name === "Child")!;
+    await relay.stop();
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+
+    a.moveGroup(group.id, null);
+    await vi.waitFor(() => expect(a.state().syncStatus).toBe("error"), { timeout: 5000 });
+    expect(a.state().syncLog[0]).toMatchObject({ action: "Cloud write failed", detail: expect.stringContaining('group "Child"') });
+    await expect(a.fullSync()).rejects.toBeTruthy();
+    expect(a.state().groups.find((g) => g.id === group.id)).not.toHaveProperty("parentId");
+
+    // The other installation still sees the old parent, and its pulls do not disturb this one.
+    await b.fullSync();
+    expect(b.state().groups.find((g) => g.id === group.id)?.parentId).toBeDefined();
+
+    await relay.start();
+    await a.fullSync();
+    expect(a.state().syncStatus).toBe("synced");
+    expect(a.state().groups.find((g) => g.id === group.id)).not.toHaveProperty("parentId");
+    await vi.waitFor(() => expect(b.state().groups.find((g) => g.id === group.id)).not.toHaveProperty("parentId"), { timeout: 5000 });
+    // The client library retries failed reads with growing pauses, so the offline pull takes a while.
+  }, 60_000);
+});
