@@ -222,6 +222,27 @@ TEST_F(SshConnectTest, RefusedPortIsTriedThreeTimes) {
   EXPECT_GE(std::chrono::steady_clock::now() - started, 800ms) << "two pauses of 400 ms between the tries";
 }
 
+TEST_F(SshConnectTest, SilentServerEndsTheHandshakeAtItsLimit) {
+  // Listens (the kernel accepts the connection) but never says a word.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+  SshTimings timings;
+  timings.handshake_limit = 300ms;
+  set_ssh_timings(timings);
+  auto args = password_args(new_id());
+  args["port"] = ntohs(address.sin_port);
+  const auto text = call("ssh_connect", args).value.get<std::string>();
+  EXPECT_EQ(text.rfind("SSH handshake failed: [Session(", 0), 0u) << text;
+  ::close(listener);
+}
+
 TEST_F(SshConnectTest, HostKeyIsRecordedThenAChangedKeyIsRefusedBeforeLogin) {
   auto first = connect_with_password(new_id());
   ASSERT_TRUE(first.ok) << first.value;
