@@ -7,6 +7,7 @@
 #include "lib/dispatcher.h"
 #include "ssh/auth_prompts.h"
 #include "ssh/remote_exec.h"
+#include "ssh/sftp_commands.h"
 #include "ssh/shell.h"
 #include "ssh/ssh_connection.h"
 #include "ssh/ssh_connect.h"
@@ -60,6 +61,23 @@ void register_ssh_commands() {
                     [](CommandArgs& args) { return ssh_execute(args.text("id"), args.text("command")); });
   bind_sync_command("ssh_get_stats", [](CommandArgs& args) { return ssh_get_stats(args.text("id")); });
   bind_sync_command("ssh_disconnect", [](CommandArgs& args) { return ssh_disconnect(args.text("id")); });
+
+  bind_sync_command("sftp_list", [](CommandArgs& args) { return sftp_list(args.text("id"), args.text("path")); });
+  bind_sync_command("sftp_read", [](CommandArgs& args) { return sftp_read(args.text("id"), args.text("path")); });
+  bind_sync_command("sftp_write", [](CommandArgs& args) {
+    return sftp_write(args.text("id"), args.text("path"), args.text("content"));
+  });
+  bind_sync_command("sftp_delete", [](CommandArgs& args) { return sftp_delete(args.text("id"), args.text("path")); });
+  bind_sync_command("sftp_mkdir", [](CommandArgs& args) { return sftp_mkdir(args.text("id"), args.text("path")); });
+  bind_sync_command("sftp_rename", [](CommandArgs& args) {
+    return sftp_rename(args.text("id"), args.text("from"), args.text("to"));
+  });
+  bind_sync_command("sftp_upload", [](CommandArgs& args) {
+    return sftp_upload(args.text("id"), args.text("localPath"), args.text("remotePath"));
+  });
+  bind_sync_command("sftp_download", [](CommandArgs& args) {
+    return sftp_download(args.text("id"), args.text("remotePath"), args.text("localPath"));
+  });
 }
 
 }  // namespace vintral::ssh
