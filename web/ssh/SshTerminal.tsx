@@ -30,7 +30,6 @@ const SCROLLBAR_THEME = {
   scrollbarSliderBackground: "#00ff4126",
   scrollbarSliderHoverBackground: "#00ff414d",
   scrollbarSliderActiveBackground: "#00ff414d",
-  overviewRulerBorder: "#00000000",
 };
 /** Late fits catch a layout that settles after the first frame. */
 const FIT_DELAYS_MS = [50, 150, 300, 600];

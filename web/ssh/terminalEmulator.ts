@@ -46,9 +46,6 @@ export interface Emulator {
   dispose(): void;
 }
 
-/** The scroll bar's width; the emulator draws its own, styled through its theme. */
-const SCROLLBAR_WIDTH = 6;
-
 export function createEmulator(options: EmulatorOptions): Emulator {
   const terminal = new Terminal({
     fontFamily: options.fontFamily,
@@ -59,7 +56,6 @@ export function createEmulator(options: EmulatorOptions): Emulator {
     scrollback: options.scrollback,
     theme: options.theme,
     allowProposedApi: true,
-    overviewRuler: { width: SCROLLBAR_WIDTH },
   });
   const fitAddon = new FitAddon();
   const searchAddon = new SearchAddon();
