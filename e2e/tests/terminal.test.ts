@@ -52,6 +52,11 @@ describe("SSH terminal in the window", () => {
     sshd = await startSshd();
     app = await startApp({ display });
     await app.driver.manage().window().setRect({ width: 1100, height: 700 });
+    // A signed-out start fills the inventory with sample servers once the account check is done;
+    // servers added before that could be replaced, so wait for it to settle.
+    await app.driver
+      .wait(() => app.driver.executeScript("return window.__VINTRAL_AUTOMATION__.store.getState().servers.length > 0"), 15_000)
+      .catch(() => {});
   });
 
   afterAll(async () => {
