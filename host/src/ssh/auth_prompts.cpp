@@ -83,8 +83,7 @@ SecretText prompt_user(const std::string& id, const std::string& prompt, bool ec
   return answer;
 }
 
-CommandResult auth_respond(const std::string& id, std::string& response) {
-  SecretText answer(response);
+CommandResult auth_respond(const std::string& id, SecretText answer) {
   MailboxPtr mailbox;
   {
     std::lock_guard guard(g_pending_lock);

@@ -12,7 +12,7 @@ namespace vintral::ssh {
 // newer prompt for the same id took over.
 SecretText prompt_user(const std::string& id, const std::string& prompt, bool echo);
 
-// Hands an answer to the prompt waiting for `id`; the answer is wiped from `response`.
-CommandResult auth_respond(const std::string& id, std::string& response);
+// Hands an answer to the prompt waiting for `id`.
+CommandResult auth_respond(const std::string& id, SecretText response);
 
 }  // namespace vintral::ssh

@@ -15,11 +15,15 @@
 namespace vintral::ssh {
 namespace {
 
-// Moves an optional secret out of the arguments instead of copying it.
-std::optional<SecretText> take_secret(CommandArgs& args, std::string_view key) {
+// Takes a secret out of the decoded arguments and wipes their copy in place (moving a short string
+// would leave its bytes behind).
+SecretText take_secret(CommandArgs& args, std::string_view key) {
+  return SecretText(const_cast<std::string&>(args.text(key)));
+}
+
+std::optional<SecretText> take_optional_secret(CommandArgs& args, std::string_view key) {
   try {
-    std::string value = args.take_text(key);
-    return SecretText(value);
+    return take_secret(args, key);
   } catch (const std::bad_variant_access&) {
     return std::nullopt;  // the key was absent or null
   }
@@ -38,16 +42,16 @@ void register_ssh_commands() {
     request.port = args.u16("port");
     request.username = args.text("username");
     request.auth_method = args.text("authMethod");
-    request.password = take_secret(args, "password");
-    request.private_key = take_secret(args, "privateKey");
+    request.password = take_optional_secret(args, "password");
+    request.private_key = take_optional_secret(args, "privateKey");
     CommandResult result = ssh_connect(std::move(request));
     // The worker goes back to a shared pool: its per-thread crypto state goes now, not at exit.
     OPENSSL_thread_stop();
     resolve(std::move(result));
   });
   bind_sync_command("ssh_auth_respond", [](CommandArgs& args) {
-    std::string response = args.take_text("response");
-    return auth_respond(args.text("id"), response);
+    SecretText response = take_secret(args, "response");
+    return auth_respond(args.text("id"), std::move(response));
   });
   bind_sync_command("ssh_is_connected",
                     [](CommandArgs& args) { return CommandResult::success(ssh_is_connected(args.text("id"))); });
