@@ -13,6 +13,7 @@ work="$(mktemp -d)"
 chmod 755 "$work"  # sshd reads the authorized keys as the login user
 cleanup() {
   "$root/fixtures/sshd.sh" stop "$work/sshd" >/dev/null
+  case "${SSH_WORKDIR:-}" in /tmp/vintral-sshd-work.*) rm -rf "$SSH_WORKDIR" ;; esac
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -14,6 +14,7 @@ chmod 755 "$work"  # sshd reads the authorized keys as the login user
 cleanup() {
   [ -n "${control:-}" ] && ssh -o ControlPath="$control" -O exit x 2>/dev/null || true
   "$root/fixtures/sshd.sh" stop "$work/sshd" >/dev/null
+  case "${SSH_WORKDIR:-}" in /tmp/vintral-sshd-work.*) rm -rf "$SSH_WORKDIR" ;; esac
   rm -rf "$work"
 }
 trap cleanup EXIT
