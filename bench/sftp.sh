@@ -28,15 +28,19 @@ local_copy="$work/local.bin"
 bytes=$(stat -c %s "$remote")
 sftp_opts=(-i "$SSH_KEY_ED25519" -P "$SSH_PORT" -o UserKnownHostsFile="$SSH_KNOWN_HOSTS" -o BatchMode=yes)
 
-rate() { python3 -c "print(round($bytes / ($2 - $1) / 1e6, 1))"; }
-openssh() {  # one sftp batch command, timed
+rate() { python3 -c "print(round($bytes / max($1, 1e-6) / 1e6, 1))"; }
+timed_batch() {  # seconds one sftp batch takes, connection set-up included
   local start end
   echo "$1" >"$work/batch"
   start=$(date +%s.%N)
   sftp -q -b "$work/batch" "${sftp_opts[@]}" "$SSH_USER@$SSH_HOST" >/dev/null
   end=$(date +%s.%N)
-  rate "$start" "$end"
+  python3 -c "print($end - $start)"
 }
+# The host figures exclude connecting, so the client's connection set-up (a batch that only asks
+# for the working folder) is taken off its transfer times.
+setup=$(timed_batch "pwd")
+openssh() { rate "$(python3 -c "print($(timed_batch "$1") - $setup)")"; }
 
 echo "SFTP transfers of $size_mib MiB on loopback:"
 openssh_down=$(openssh "get $remote $local_copy")

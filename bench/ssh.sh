@@ -32,10 +32,16 @@ ssh_opts=(-i "$SSH_KEY_ED25519" -p "$SSH_PORT" -o UserKnownHostsFile="$SSH_KNOWN
   -o StrictHostKeyChecking=yes)
 
 echo "shell output throughput, $((bytes / 1024 / 1024)) MiB of text through a pseudo-terminal:"
-start=$(date +%s.%N)
-ssh -tt "${ssh_opts[@]}" "$SSH_USER@$SSH_HOST" "cat $big" >/dev/null 2>&1
-end=$(date +%s.%N)
-openssh_mbs=$(python3 -c "print(round($bytes / ($end - $start) / 1e6, 1))")
+timed_ssh() {  # seconds one ssh -tt run takes, connection set-up included
+  local start end
+  start=$(date +%s.%N)
+  ssh -tt "${ssh_opts[@]}" "$SSH_USER@$SSH_HOST" "$1" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  python3 -c "print($end - $start)"
+}
+# The host figure excludes connecting, so the client's set-up (a run of `true`) is taken off.
+setup=$(timed_ssh true)
+openssh_mbs=$(python3 -c "print(round($bytes / max($(timed_ssh "cat $big") - $setup, 1e-6) / 1e6, 1))")
 ours_mbs=$("$driver" "$env_file" shell-throughput "$big")
 echo "  OpenSSH ssh -tt cat: $openssh_mbs MB/s"
 echo "  host shell reader:   $ours_mbs MB/s"
