@@ -37,7 +37,7 @@ describe("TitleBar", () => {
     await waitFor(() => expect(fakeHost.calls).toHaveLength(1));
     for (const [name, sent] of [
       ["Minimize", ["minimize"]],
-      ["Maximize", ["toggle_maximize", "is_maximized"]],
+      ["Maximize", ["is_maximized", "toggle_maximize", "is_maximized"]],
       ["Close", ["close"]],
     ] as const) {
       fakeHost.calls.length = 0;
@@ -63,6 +63,20 @@ describe("TitleBar", () => {
     fireEvent.click(screen.getByRole("button", { name: "Maximize" }));
     await waitFor(() => expect(maximizeGlyph()).toHaveClass("lucide-square"));
     expect(fakeHost.callsOf("plugin:window|toggle_maximize")).toHaveLength(2);
+  });
+
+  it("waits for a window manager that applies the toggle after answering", async () => {
+    let maximized = false;
+    fakeHost
+      .on("plugin:window|is_maximized", () => maximized)
+      .on("plugin:window|toggle_maximize", () => {
+        setTimeout(() => (maximized = !maximized), 150);
+        return null;
+      });
+    render(<TitleBar />);
+    await waitFor(() => expect(fakeHost.callsOf("plugin:window|is_maximized")).toHaveLength(1));
+    fireEvent.click(screen.getByRole("button", { name: "Maximize" }));
+    await waitFor(() => expect(maximizeGlyph()).toHaveClass("lucide-copy"), { timeout: 3000 });
   });
 
   it("keeps the glyph and shows nothing when the window commands fail", async () => {

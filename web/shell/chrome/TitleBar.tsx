@@ -5,6 +5,7 @@ import { AppIcon } from "./AppIcon";
 import { getAppWindow } from "./appWindow";
 import { WindowButton } from "./WindowButton";
 import { DRAG_REGION } from "./dragRegion";
+import { toggleMaximizeSettled } from "./settledMaximized";
 
 /** Window calls whose failure has nothing to show: the button simply has no effect. */
 function ignoreFailure(work: Promise<unknown>): void {
@@ -40,8 +41,7 @@ export function TitleBar({ title = "Vintral" }: { title?: string }) {
     ignoreFailure(
       getAppWindow().then(async (appWindow) => {
         if (!appWindow) return;
-        await appWindow.toggleMaximize();
-        setMaximized(await appWindow.isMaximized());
+        setMaximized(await toggleMaximizeSettled(appWindow));
       }),
     );
 
