@@ -198,12 +198,17 @@ describe("sample data", () => {
   });
   afterEach(() => vi.useRealTimers());
 
-  it("is placed only once the user is known to be signed out", async () => {
+  it.each([
+    ["the auth event without a session comes first", true],
+    ["the session check answers first", false],
+  ])("is placed only once the user is known to be signed out (%s)", async (_, eventFirst) => {
     const cloud = fakeCloud(null);
     render(<Seed />);
     const stop = startAuthSync(cloud.deps);
     expect(state().servers).toEqual([]);
+    if (eventFirst) act(() => cloud.emit("INITIAL_SESSION", null));
     await settle();
+    if (!eventFirst) act(() => cloud.emit("INITIAL_SESSION", null));
     expect(state().servers.map((s) => s.id)).toEqual(SAMPLE_SERVERS.map((s) => s.id));
     expect(state().groups.map((g) => g.name)).toEqual(["Production", "Staging", "Development"]);
     stop();

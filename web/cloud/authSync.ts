@@ -2,7 +2,7 @@
 // sign-in, every minute, and shortly after a burst of realtime changes).
 import { removeSampleData } from "../inventory/sampleData";
 import { useAppStore } from "../shell/store";
-import { setAuthResolution } from "./authResolution";
+import { setAuthResolution, useAuthResolution } from "./authResolution";
 import type { CloudAuthEvent, CloudAuthSubscription, CloudSession } from "./session";
 
 export const SYNC_INTERVAL_MS = 60_000;
@@ -73,15 +73,20 @@ export function startAuthSync(deps: AuthSyncDeps): () => void {
   const signedOut = () => {
     userId = null;
     deps.forgetAccount();
-    setAuthResolution("signed-out");
+    // Already known to be signed out: the lists hold nothing of an account, maybe the sample data.
+    const alreadySignedOut = useAuthResolution.getState().resolution === "signed-out";
     const store = useAppStore.getState();
     store.setIsAuthenticated(false);
     store.setUserEmail(null);
     store.setUserId(null);
-    store.setServers([]);
-    store.setGroups([]);
+    if (!alreadySignedOut) {
+      store.setServers([]);
+      store.setGroups([]);
+    }
     store.setSyncStatus("idle");
     stopBackground();
+    // Last: whoever waits for a known sign-out (the sample data) sees the cleared store.
+    setAuthResolution("signed-out");
   };
 
   void deps.getSession().then((session) => {
