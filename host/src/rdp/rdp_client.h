@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rdp/connector_settings.h"
+#include "rdp/frame_rects.h"
+
+struct rdp_freerdp;
+
+namespace vintral::rdp {
+
+// Per-connection state the stack's callbacks work on (they all run on the thread that is
+// driving the connection at the time: the connect's worker, then the session thread).
+struct ClientState {
+  std::string id;
+  std::string host;
+  std::uint16_t port = 0;
+  std::string known_certs_path;
+  RdpConnectSettings* credentials = nullptr;  // only during the connect
+
+  // How far the connect got, to name the failed step.
+  bool certificate_checked = false;
+  bool credentials_requested = false;
+  std::string certificate_error;
+
+  // Frames go out only once the session is announced; until then updates just mark the
+  // picture as worth a full frame.
+  bool live = false;
+  bool picture_ready = false;
+  bool full_frame_pending = false;
+  std::vector<std::uint8_t> scratch;
+  std::vector<Rect> rects;
+};
+
+// One FreeRDP instance with our callbacks; owns it and frees it (closing the connection).
+class RdpClient {
+ public:
+  static std::unique_ptr<RdpClient> create(std::string id, std::string host, std::uint16_t port);
+  ~RdpClient();
+  RdpClient(const RdpClient&) = delete;
+  RdpClient& operator=(const RdpClient&) = delete;
+
+  rdp_freerdp* instance() const { return instance_; }
+  ClientState& state() { return state_; }
+
+  std::uint32_t desktop_width() const;
+  std::uint32_t desktop_height() const;
+  PictureView picture() const;
+
+  // The stack's copy of the password, overwritten once the connection stands.
+  void wipe_stack_credentials();
+
+  // Sends the whole picture as one frame, after a resize event (redraw, first frame).
+  void emit_full_frame();
+
+ private:
+  RdpClient() = default;
+  rdp_freerdp* instance_ = nullptr;
+  bool connected_ = false;
+  ClientState state_;
+  friend bool connect_client(RdpClient& client);
+};
+
+// Runs the stack's whole connection sequence over the socket already set in its settings.
+bool connect_client(RdpClient& client);
+
+// "[NAME] text" of the stack's last error, or "" when it recorded none.
+std::string last_error_text(rdp_freerdp* instance);
+std::uint32_t last_error_code(rdp_freerdp* instance);
+
+// Keeps the stack's own logging off the console; records go to our log facade at debug level.
+void route_stack_logging();
+
+}  // namespace vintral::rdp

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "rdp/connect_control.h"
+
+namespace vintral::rdp {
+
+inline constexpr int kTcpAttempts = 3;
+inline constexpr int kTcpRetryDelayMs = 400;
+
+// Connects to host:port: up to three attempts 400 ms apart, each resolving afresh and trying
+// every address in turn. Returns the connected socket (blocking, no-delay set) or the last
+// attempt's error text. Stops early when `control` ends the connect.
+std::variant<int, std::string> tcp_connect(const std::string& host, std::uint16_t port, ConnectControl& control);
+
+}  // namespace vintral::rdp

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <freerdp/freerdp.h>
+#include <freerdp/input.h>
+#include <freerdp/settings.h>
+
+#include "lib/command_table.h"
+#include "rdp/command_channel.h"
+#include "rdp/connector_settings.h"
+#include "rdp/control_commands.h"
+#include "rdp/frame_rects.h"
+#include "rdp/input_events.h"
+#include "rdp/input_mapping.h"
+#include "rdp/known_certs.h"
+#include "rdp/payloads.h"
+#include "rdp/register_rdp_commands.h"
+#include "rdp/session_registry.h"
+#include "test_support.h"
+
+namespace vintral::rdp {
+namespace {
+
+using testing::EventRecorder;
+
+TEST(FrameRects, ClampKeepsOnlyWhatLiesInsideThePicture) {
+  struct Case {
+    Rect in;
+    Rect out;
+  } cases[] = {
+      {{0, 0, 10, 5}, {0, 0, 10, 5}},        // whole picture
+      {{9, 4, 1, 1}, {9, 4, 1, 1}},          // last pixel
+      {{8, 0, 5, 2}, {8, 0, 2, 2}},          // past the right edge
+      {{0, 3, 4, 9}, {0, 3, 4, 2}},          // past the bottom edge
+      {{-3, -2, 5, 4}, {0, 0, 2, 2}},        // above and left of the origin
+      {{10, 0, 3, 3}, {}},                   // entirely to the right
+      {{0, 5, 3, 3}, {}},                    // entirely below
+      {{2, 2, 0, 3}, {}},                    // empty
+      {{2, 2, -4, 3}, {}},                   // negative width
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(clamp_rect(c.in, 10, 5), c.out) << c.in.x << "," << c.in.y << " " << c.in.width << "x" << c.in.height;
+  }
+}
+
+TEST(FrameRects, NeighbouringTilesAreJoinedWithoutAddingPixels) {
+  // Two rows of 64-pixel tiles as a bitmap update reports them, the last column cut by the edge.
+  std::vector<Rect> tiles;
+  for (int y = 0; y < 128; y += 64)
+    for (int x = 0; x < 192; x += 64) tiles.push_back({x, y, 64, 64});
+  EXPECT_EQ(coalesce_rects(tiles, 150, 100), (std::vector<Rect>{{0, 0, 150, 100}}));
+
+  // Disjoint pieces stay apart; repeats and empty ones go.
+  const std::vector<Rect> scattered{{0, 0, 4, 4}, {0, 0, 4, 4}, {10, 10, 2, 2}, {5, 5, 0, 9}, {12, 10, 3, 2}};
+  EXPECT_EQ(coalesce_rects(scattered, 100, 100), (std::vector<Rect>{{0, 0, 4, 4}, {10, 10, 5, 2}}));
+}
+
+TEST(FrameRects, CropHonoursTheRowStride) {
+  // 3x3 picture whose rows are padded to 16 bytes; each pixel holds its own coordinates.
+  std::vector<std::uint8_t> buffer(16 * 3, 0xEE);
+  for (std::uint8_t y = 0; y < 3; ++y)
+    for (std::uint8_t x = 0; x < 3; ++x) {
+      std::uint8_t* p = &buffer[y * 16 + x * 4];
+      p[0] = x;
+      p[1] = y;
+      p[2] = 7;
+      p[3] = 255;
+    }
+  std::vector<std::uint8_t> out;
+  crop_rect({buffer.data(), 3, 3, 16}, {1, 1, 2, 2}, out);
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 1, 7, 255, 2, 1, 7, 255, 1, 2, 7, 255, 2, 2, 7, 255}));
+}
+
+TEST(Payloads, FramePayloadKeepsKeyOrderAndStandardBase64) {
+  const std::vector<std::uint8_t> rgba{0xFB, 0xFF, 0x00, 0xFF, 0x3E, 0x3F, 0x40, 0xFF};
+  const Json payload = Json::parse(frame_payload_json("s-1", {3, 4, 2, 1}, rgba));
+  EXPECT_EQ(payload.dump(), R"({"sessionId":"s-1","x":3,"y":4,"width":2,"height":1,"pixels":"+/8A/z4/QP8="})");
+  EXPECT_EQ(base64_encode(std::vector<std::uint8_t>{'a'}), "YQ==");
+  EXPECT_EQ(base64_encode(std::vector<std::uint8_t>{}), "");
+}
+
+TEST(Payloads, StatusGoesToTheSessionThenToThePlainName) {
+  EventRecorder events;
+  emit_status("abc", "error", std::string("Could not reach x:1: boom"));
+  emit_status("bad id", "connecting", std::nullopt);
+  const auto all = events.snapshot();
+  ASSERT_EQ(all.size(), 3u);  // the invalid name loses only its own event
+  EXPECT_EQ(all[0].name, "rdp-status-abc");
+  EXPECT_EQ(all[0].payload.dump(), R"({"sessionId":"abc","status":"error","message":"Could not reach x:1: boom"})");
+  EXPECT_EQ(all[1].name, "rdp-status");
+  EXPECT_EQ(all[2].name, "rdp-status");
+  EXPECT_EQ(all[2].payload.dump(), R"({"sessionId":"bad id","status":"connecting","message":null})");
+
+  emit_resize("abc", 1024, 768);
+  EXPECT_EQ(events.snapshot().back().payload.dump(), R"({"sessionId":"abc","width":1024,"height":768})");
+}
+
+std::string key_error(const Json& value) { return check_key_event(value); }
+std::string mouse_error(const Json& value) { return check_mouse_event(value); }
+
+TEST(InputDecoding, ObjectAndArrayFormsDecodeAlike) {
+  const auto key = std::get<KeyEvent>(decode_key_event(Json{{"scan_code", 285}, {"down", true}, {"extended", true}, {"extra", 1}}));
+  EXPECT_EQ(key.scan_code, 285);
+  EXPECT_TRUE(key.down);
+  EXPECT_TRUE(key.extended);
+  const auto same = std::get<KeyEvent>(decode_key_event(Json::array({285, true, true})));
+  EXPECT_EQ(same.scan_code, key.scan_code);
+
+  const auto mouse = std::get<MouseEvent>(decode_mouse_event(Json::array({-5, 70000, 3, true, -2})));
+  EXPECT_EQ(mouse.x, -5);
+  EXPECT_EQ(mouse.y, 70000);
+  EXPECT_EQ(mouse.button, 3);
+  EXPECT_EQ(mouse.wheel, -2);
+}
+
+TEST(InputDecoding, FailuresNameTheFirstProblemInFieldOrder) {
+  struct Case {
+    Json value;
+    std::string reason;
+    bool mouse;
+  } cases[] = {
+      {Json{{"down", true}}, "missing field `scan_code`", false},
+      {Json{{"scan_code", 1}, {"extended", "x"}}, "missing field `down`", false},
+      {Json{{"scan_code", 1}, {"down", true}}, "missing field `extended`", false},
+      {Json{{"scan_code", 65536}, {"down", true}, {"extended", false}}, "invalid value: integer `65536`, expected u16", false},
+      {Json{{"scan_code", 1.5}, {"down", true}, {"extended", false}}, "invalid type: floating point `1.5`, expected u16", false},
+      {Json{{"scan_code", 1}, {"down", 1}, {"extended", false}}, "invalid type: integer `1`, expected a boolean", false},
+      {Json::array({1, true}), "invalid length 2, expected struct KeyEvent with 3 elements", false},
+      {Json("key"), "invalid type: string \"key\", expected struct KeyEvent with 3 elements", false},
+      {Json{{"y", 1}, {"button", 0}}, "missing field `x`", true},
+      {Json{{"x", 1}, {"y", 1}, {"button", 0}, {"down", false}}, "missing field `wheel`", true},
+      {Json::array({1, 2, 256, false, 0}), "invalid value: integer `256`, expected u8", true},
+      {Json::array({2147483648LL, 2, 0, false, 0}), "invalid value: integer `2147483648`, expected i32", true},
+      {Json::array({1, 2, 0, false, 40000}), "invalid value: integer `40000`, expected i16", true},
+      {Json::array({1, 2, 0, false, 0, 9}), "invalid length 6, expected struct MouseEvent with 5 elements", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.mouse ? mouse_error(c.value) : key_error(c.value), c.reason) << c.value.dump();
+  }
+}
+
+TEST(InputDecoding, BridgeWrapsTheReasonWithKeyAndCommand) {
+  register_rdp_commands();
+  const auto* spec = find_command("rdp_send_key");
+  ASSERT_NE(spec, nullptr);
+  auto decoded = decode_args(*spec, RequestBody{false, Json{{"id", "s"}, {"event", {{"down", true}, {"extended", false}}}}});
+  ASSERT_TRUE(std::holds_alternative<std::string>(decoded));
+  EXPECT_EQ(std::get<std::string>(decoded),
+            "invalid args `event` for command `rdp_send_key`: missing field `scan_code`");
+}
+
+TEST(InputMapping, KeysCarryTheLowByteAndTheExtendedFlag) {
+  EXPECT_EQ(map_key_event({285, true, false}),
+            (std::vector<InputOp>{{InputOp::Kind::Keyboard, KBD_FLAGS_DOWN, 0x1D, 0, 0}}));
+  EXPECT_EQ(map_key_event({0x4B, false, true}),
+            (std::vector<InputOp>{{InputOp::Kind::Keyboard, KBD_FLAGS_RELEASE | KBD_FLAGS_EXTENDED, 0x4B, 0, 0}}));
+}
+
+TEST(InputMapping, PointerEventsMoveFirstAndClampIntoTheDesktop) {
+  using K = InputOp::Kind;
+  struct Case {
+    MouseEvent in;
+    std::vector<InputOp> out;
+  } cases[] = {
+      // negative coordinates clamp to the edge; beyond the desktop to its last pixel
+      {{-20, -1, 0, false, 0}, {{K::Mouse, PTR_FLAGS_MOVE, 0, 0, 0}}},
+      {{70000, 900, 0, false, 0}, {{K::Mouse, PTR_FLAGS_MOVE, 0, 1023, 767}}},
+      // buttons 0 and 4 only move, whatever `down` says
+      {{5, 6, 4, true, 0}, {{K::Mouse, PTR_FLAGS_MOVE, 0, 5, 6}}},
+      {{5, 6, 0, true, 0}, {{K::Mouse, PTR_FLAGS_MOVE, 0, 5, 6}}},
+      {{5, 6, 1, true, 0}, {{K::Mouse, PTR_FLAGS_MOVE, 0, 5, 6}, {K::Mouse, PTR_FLAGS_BUTTON1 | PTR_FLAGS_DOWN, 0, 5, 6}}},
+      {{5, 6, 2, false, 0}, {{K::Mouse, PTR_FLAGS_MOVE, 0, 5, 6}, {K::Mouse, PTR_FLAGS_BUTTON2, 0, 5, 6}}},
+      {{5, 6, 3, true, 0}, {{K::Mouse, PTR_FLAGS_MOVE, 0, 5, 6}, {K::Mouse, PTR_FLAGS_BUTTON3 | PTR_FLAGS_DOWN, 0, 5, 6}}},
+      // one wheel step is 120 units; down is the nine-bit negative form
+      {{1, 1, 0, false, 1}, {{K::Mouse, PTR_FLAGS_MOVE, 0, 1, 1}, {K::Mouse, PTR_FLAGS_WHEEL | 0x78, 0, 1, 1}}},
+      {{1, 1, 0, false, -1},
+       {{K::Mouse, PTR_FLAGS_MOVE, 0, 1, 1}, {K::Mouse, PTR_FLAGS_WHEEL | PTR_FLAGS_WHEEL_NEGATIVE | 0x88, 0, 1, 1}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(map_mouse_event(c.in, 1024, 768), c.out) << c.in.x << "," << c.in.y << " b" << int(c.in.button) << " w" << c.in.wheel;
+  }
+}
+
+TEST(InputMapping, LargeWheelTurnsAreSplitIntoStepsAndSaturate) {
+  const auto up = map_mouse_event({0, 0, 0, false, 300}, 100, 100);
+  ASSERT_EQ(up.size(), 1u + 274u);  // 32767 units: 273 full steps and one of 7
+  EXPECT_EQ(up[1].flags, PTR_FLAGS_WHEEL | 120);
+  EXPECT_EQ(up.back().flags, PTR_FLAGS_WHEEL | 7);
+  const auto down = map_mouse_event({0, 0, 0, false, -300}, 100, 100);
+  ASSERT_EQ(down.size(), 1u + 274u);  // -32768 units: 273 full steps and one of 8
+  EXPECT_EQ(down.back().flags, PTR_FLAGS_WHEEL | PTR_FLAGS_WHEEL_NEGATIVE | ((0x200 - 8) & 0xFF));
+}
+
+TEST(ConnectorSettings, ReadBackFromTheStack) {
+  for (const bool effects : {false, true}) {
+    RdpConnectSettings config;
+    build_connector_config(config, "alice", "secret", std::nullopt, 1280, 720, 16, true, effects, true);
+    freerdp* instance = freerdp_new();
+    ASSERT_TRUE(freerdp_context_new(instance));
+    rdpSettings* s = instance->context->settings;
+    ASSERT_TRUE(apply_connector_settings(config, 42, s));
+
+    EXPECT_STREQ(freerdp_settings_get_string(s, FreeRDP_ServerHostname), "|42");
+    EXPECT_EQ(freerdp_settings_get_uint32(s, FreeRDP_DesktopWidth), 1280u);
+    EXPECT_EQ(freerdp_settings_get_uint32(s, FreeRDP_DesktopHeight), 720u);
+    EXPECT_EQ(freerdp_settings_get_uint32(s, FreeRDP_ColorDepth), 16u);
+    EXPECT_TRUE(freerdp_settings_get_bool(s, FreeRDP_TlsSecurity));
+    EXPECT_TRUE(freerdp_settings_get_bool(s, FreeRDP_NlaSecurity));
+    EXPECT_FALSE(freerdp_settings_get_bool(s, FreeRDP_RdpSecurity));
+    EXPECT_STREQ(freerdp_settings_get_string(s, FreeRDP_ClientHostname), "Vintral");
+    EXPECT_STREQ(freerdp_settings_get_string(s, FreeRDP_ClientDir), "C:\\Windows\\System32\\mstscax.dll");
+    EXPECT_EQ(freerdp_settings_get_uint32(s, FreeRDP_KeyboardType), 4u);
+    EXPECT_EQ(freerdp_settings_get_uint32(s, FreeRDP_KeyboardSubType), 0u);
+    EXPECT_EQ(freerdp_settings_get_uint32(s, FreeRDP_KeyboardFunctionKey), 12u);
+    EXPECT_EQ(freerdp_settings_get_uint32(s, FreeRDP_ClientBuild), 0u);
+    EXPECT_EQ(freerdp_settings_get_uint32(s, FreeRDP_PerformanceFlags), effects ? 0x180u : 0x2Fu);
+    EXPECT_TRUE(freerdp_settings_get_bool(s, FreeRDP_AudioPlayback));
+    EXPECT_TRUE(freerdp_settings_get_bool(s, FreeRDP_AutoLogonEnabled));
+    EXPECT_FALSE(freerdp_settings_get_bool(s, FreeRDP_AutoReconnectionEnabled));
+    EXPECT_FALSE(freerdp_settings_get_bool(s, FreeRDP_RemoteFxCodec));
+    EXPECT_FALSE(freerdp_settings_get_bool(s, FreeRDP_NSCodec));
+    EXPECT_FALSE(freerdp_settings_get_bool(s, FreeRDP_SupportGraphicsPipeline));
+    EXPECT_FALSE(freerdp_settings_get_bool(s, FreeRDP_SupportDynamicChannels));
+    EXPECT_TRUE(freerdp_settings_get_bool(s, FreeRDP_ExternalCertificateManagement));
+    // Credentials stay out of the settings until authentication asks for them.
+    EXPECT_EQ(freerdp_settings_get_string(s, FreeRDP_Username), nullptr);
+    EXPECT_EQ(freerdp_settings_get_string(s, FreeRDP_Password), nullptr);
+    freerdp_context_free(instance);
+    freerdp_free(instance);
+  }
+}
+
+SessionPtr make_handle(const std::string& id, std::shared_ptr<CommandChannel> channel) {
+  auto handle = std::make_shared<RdpSessionHandle>();
+  handle->id = id;
+  handle->serial = next_session_serial();
+  handle->stop = std::make_shared<std::atomic<bool>>(false);
+  handle->commands = std::make_shared<CommandSender>(std::move(channel));
+  return handle;
+}
+
+TEST(Registry, ReplaceRemoveOnlyOwnAndStoppedSessions) {
+  auto first_channel = std::make_shared<CommandChannel>();
+  auto first = make_handle("reg", first_channel);
+  const auto first_serial = first->serial;
+  insert_session("reg", first);
+  first.reset();
+
+  // A newer session under the same id replaces the old one, whose channel then closes.
+  auto second_channel = std::make_shared<CommandChannel>();
+  auto second = make_handle("reg", second_channel);
+  insert_session("reg", second);
+  SessionCommand command;
+  EXPECT_EQ(first_channel->receive(command), CommandChannel::Next::Closed);
+
+  // The old session's end leaves the new entry alone.
+  EXPECT_EQ(remove_session_if_own("reg", first_serial), nullptr);
+  EXPECT_EQ(get_session("reg"), second);
+
+  // A session whose thread has gone refuses input.
+  second_channel->close_receiving();
+  EXPECT_EQ(send_session_command("reg", KeyEvent{30, true, false}).value, "Session task has stopped");
+  EXPECT_EQ(send_session_command("nobody", KeyEvent{30, true, false}).value, "No active session: nobody");
+
+  EXPECT_EQ(remove_session_if_own("reg", second->serial), second);
+  EXPECT_EQ(remove_session("reg"), nullptr);
+  EXPECT_FALSE(is_connected("reg"));
+}
+
+TEST(CommandChannel, WaitingPointerMovesMergeButClicksKeepTheirPlace) {
+  CommandChannel channel;
+  for (int i = 0; i < 1000; ++i) channel.send(MouseEvent{i, i, 0, false, 0});
+  channel.send(MouseEvent{5, 5, 1, true, 0});
+  channel.send(MouseEvent{6, 6, 0, false, 0});
+  channel.send(MouseEvent{7, 7, 0, false, 0});
+  std::vector<MouseEvent> got;
+  SessionCommand command;
+  while (channel.receive(command) == CommandChannel::Next::Command) got.push_back(std::get<MouseEvent>(command));
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].x, 999);
+  EXPECT_EQ(got[1].button, 1);
+  EXPECT_EQ(got[2].x, 7);
+}
+
+TEST(KnownCerts, FirstUseRecordsAndAChangeIsRefused) {
+  const auto dir = std::filesystem::temp_directory_path() / ("vintral-known-certs-" + std::to_string(::getpid()));
+  const std::string path = (dir / "sub" / "pins").string();
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(check_certificate(path, "Host.Example", 3389, "aa:bb").kind, CertVerdict::Kind::Recorded);
+  EXPECT_EQ(check_certificate(path, "host.example", 3389, "aa:bb").kind, CertVerdict::Kind::Known);
+  EXPECT_EQ(check_certificate(path, "host.example", 3390, "cc:dd").kind, CertVerdict::Kind::Recorded);
+  const auto changed = check_certificate(path, "host.example", 3389, "ee:ff");
+  EXPECT_EQ(changed.kind, CertVerdict::Kind::Changed);
+  EXPECT_EQ(changed.detail, "aa:bb");
+  EXPECT_EQ(check_certificate(path, "::1", 3389, "aa:bb").kind, CertVerdict::Kind::Recorded);
+  std::ifstream in(path);
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_EQ(all.str(), "host.example:3389 aa:bb\nhost.example:3390 cc:dd\n[::1]:3389 aa:bb\n");
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::group_read, std::filesystem::perms::none);
+  std::filesystem::remove_all(dir);
+
+  ::setenv("VINTRAL_RDP_KNOWN_CERTS", "/tmp/elsewhere", 1);
+  EXPECT_EQ(known_certs_path(), "/tmp/elsewhere");
+  ::unsetenv("VINTRAL_RDP_KNOWN_CERTS");
+  ::setenv("XDG_DATA_HOME", "/data", 1);
+  EXPECT_EQ(known_certs_path(), "/data/com.dunmarrow.vintral/rdp-known-certs");
+}
+
+}  // namespace
+}  // namespace vintral::rdp
