@@ -317,7 +317,13 @@ TEST_F(LiveSession, FailedConnectsReportTheStepThatFailed) {
   // A server that skips network-level authentication is connected without credentials.
   ASSERT_TRUE(call("rdp_connect", tls_only).ok);
   EXPECT_TRUE(call("rdp_disconnect", {{"id", "fail-tls-only"}}).ok);
-  ASSERT_TRUE(events.wait_for([&](auto& all) { return disconnected_twice(all, "fail-tls-only"); }));
+  ASSERT_TRUE(events.wait_for([&](auto& all) {
+    int ends = 0;  // on the plain name, which is emitted last
+    for (auto& e : EventRecorder::only(all, "rdp-status")) {
+      ends += e.payload["sessionId"] == "fail-tls-only" && e.payload["status"] == "disconnected";
+    }
+    return ends >= 2;
+  }));
 
   const std::size_t plain_before = events.named("rdp-status").size();
   const Answer invalid = call("rdp_connect", bad_id);
