@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { Server } from "../inventory/records";
 import { makeServer } from "../test/records";
-import { PendingWrites, WRITE_DROPPED } from "./pendingWrites";
+import { FLUSH_WAIT_MS, PendingWrites, WRITE_DROPPED } from "./pendingWrites";
 
 function controlledWriter() {
   const calls: Array<{ server: Server; done: (error?: unknown) => void }> = [];
@@ -74,5 +74,23 @@ describe("PendingWrites", () => {
     calls[0]!.done(new Error("late"));
     expect(pending.size).toBe(0);
     expect(await pending.flush()).toEqual([]);
+  });
+
+  it("a flush waits for a hanging write only so long, and keeps it pending", async () => {
+    vi.useFakeTimers();
+    try {
+      const { writer } = controlledWriter();
+      const pending = new PendingWrites(writer);
+      void pending.enqueue({ kind: "server", server: makeServer() });
+      let flushed = false;
+      void pending.flush().then(() => (flushed = true));
+      await vi.advanceTimersByTimeAsync(FLUSH_WAIT_MS - 1);
+      expect(flushed).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(flushed).toBe(true);
+      expect(pending.overlayServers([])).toEqual([makeServer()]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

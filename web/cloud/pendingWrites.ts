@@ -19,6 +19,9 @@ export interface CloudWriter {
 /** The outcome of writes forgotten at sign-out; nothing to report. */
 export const WRITE_DROPPED = new Error("Dropped at sign-out");
 
+/** How long a sync waits for writes still in flight before it pulls anyway. */
+export const FLUSH_WAIT_MS = 10_000;
+
 export type WriteOutcome = { landed: true } | { landed: false; error: unknown };
 
 interface Waiter {
@@ -96,7 +99,11 @@ export class PendingWrites {
         this.run(key, slot);
       }
     }
-    await Promise.all([...this.slots.values()].map((slot) => slot.running));
+    // A write that hangs must not hold up every later sync; it stays pending and shows over the pull.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const giveUp = new Promise<void>((resolve) => (timer = setTimeout(resolve, FLUSH_WAIT_MS)));
+    await Promise.race([Promise.all([...this.slots.values()].map((slot) => slot.running)), giveUp]);
+    clearTimeout(timer);
     return this.failures();
   }
 
