@@ -57,7 +57,7 @@ describe("themes and page content in window main", () => {
       done(result);`);
   }
 
-  it("paints the stored theme from the first frame, and another one after a restart", async () => {
+  it("paints the stored theme at start, and another one after a restart", async () => {
     await restartPageWithTheme("ember");
     expect(await app.driver.executeScript(`return getComputedStyle(document.getElementById("root")).backgroundColor`)).toBe(
       "rgb(14, 14, 14)",
