@@ -213,6 +213,8 @@ TEST_F(LiveSession, KeyAndClickReachTheXServer) {
   ASSERT_TRUE(call("rdp_disconnect", {{"id", id}}).ok);
 }
 
+// Disabled: the shadow server keeps streaming the old size after the X screen shrinks and
+// never runs a deactivation-reactivation, so there is nothing to observe with this peer.
 TEST_F(LiveSession, DISABLED_ScreenModeChangeReactivatesAtTheNewSize) {
   EventRecorder events;
   std::vector<std::string> records;
@@ -223,6 +225,7 @@ TEST_F(LiveSession, DISABLED_ScreenModeChangeReactivatesAtTheNewSize) {
     records.emplace_back(text);
   });
   const std::string id = "live-mode";
+  open_ids_.push_back(id);
   ASSERT_TRUE(call("rdp_connect", nla_args(id)).ok);
   ASSERT_TRUE(events.wait_for([&](auto& all) {
     for (auto& e : all) if (e.name == "rdp-frame-" + id) return true;
