@@ -1,0 +1,133 @@
+#include "shell/event_delivery.h"
+
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/events.h"
+#include "lib/json.h"
+#include "shell/shell_state.h"
+
+namespace vintral::shell {
+namespace {
+
+struct QueuedEvent {
+  std::string name;
+  std::string payload_json;
+};
+
+// A batch stops growing past this size so one huge backlog does not become one huge script call.
+constexpr std::size_t kBatchBytes = 16u << 20;
+
+std::mutex g_lock;
+std::vector<QueuedEvent> g_queue;  // guarded by g_lock
+std::size_t g_queue_head = 0;      // guarded by g_lock
+bool g_drain_scheduled = false;    // guarded by g_lock
+bool g_call_in_flight = false;     // guarded by g_lock
+
+// UI thread only.
+std::unordered_map<std::uint64_t, std::string> g_listener_events;
+std::unordered_map<std::string, int> g_listener_counts;
+
+gboolean drain(gpointer);
+
+void schedule_drain_locked() {
+  if (g_drain_scheduled || g_call_in_flight) return;
+  g_drain_scheduled = true;
+  g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
+}
+
+void on_delivered(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);  // a page that is reloading drops its events; senders never hear of it
+  std::lock_guard guard(g_lock);
+  g_call_in_flight = false;
+  if (g_queue_head < g_queue.size()) schedule_drain_locked();
+}
+
+std::vector<QueuedEvent> take_batch() {
+  std::lock_guard guard(g_lock);
+  g_drain_scheduled = false;
+  std::vector<QueuedEvent> batch;
+  std::size_t bytes = 0;
+  while (g_queue_head < g_queue.size() && (batch.empty() || bytes < kBatchBytes)) {
+    bytes += g_queue[g_queue_head].payload_json.size();
+    batch.push_back(std::move(g_queue[g_queue_head++]));
+  }
+  if (g_queue_head == g_queue.size()) {
+    g_queue.clear();
+    g_queue_head = 0;
+  }
+  return batch;
+}
+
+gboolean drain(gpointer) {
+  std::vector<QueuedEvent> batch = take_batch();
+  WebKitWebView* view = state().view;
+  auto* text = new std::string("[");
+  for (auto& event : batch) {
+    if (!g_listener_counts.contains(event.name)) continue;
+    if (text->size() > 1) text->push_back(',');
+    text->append("[");
+    text->append(Json(event.name).dump());
+    text->push_back(',');
+    text->append(event.payload_json);
+    text->push_back(']');
+  }
+  text->push_back(']');
+  if (view == nullptr || text->size() == 2) {
+    delete text;
+    std::lock_guard guard(g_lock);
+    if (g_queue_head < g_queue.size()) schedule_drain_locked();
+    return G_SOURCE_REMOVE;
+  }
+  {
+    std::lock_guard guard(g_lock);
+    g_call_in_flight = true;
+  }
+  // The batch goes in as a string argument without another copy; the page parses it once.
+  GVariant* batch_text = g_variant_new_from_data(
+      G_VARIANT_TYPE_STRING, text->c_str(), text->size() + 1, TRUE,
+      [](gpointer data) { delete static_cast<std::string*>(data); }, text);
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert_value(&arguments, "batch", batch_text);
+  static constexpr std::string_view kBody = "window.__VINTRAL_DELIVER__(batch);";
+  webkit_web_view_call_async_javascript_function(view, kBody.data(), static_cast<gssize>(kBody.size()),
+                                                 g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+                                                 on_delivered, nullptr);
+  return G_SOURCE_REMOVE;
+}
+
+void enqueue(std::string name, std::string payload_json) {
+  std::lock_guard guard(g_lock);
+  g_queue.push_back({std::move(name), std::move(payload_json)});
+  schedule_drain_locked();
+}
+
+}  // namespace
+
+void install_event_delivery() { set_event_sink(enqueue); }
+void remove_event_delivery() { set_event_sink(nullptr); }
+
+void add_listener(std::uint64_t id, const std::string& event) {
+  remove_listener(id);
+  g_listener_events.emplace(id, event);
+  ++g_listener_counts[event];
+}
+
+void remove_listener(std::uint64_t id) {
+  auto it = g_listener_events.find(id);
+  if (it == g_listener_events.end()) return;
+  if (--g_listener_counts[it->second] <= 0) g_listener_counts.erase(it->second);
+  g_listener_events.erase(it);
+}
+
+void forget_listeners() {
+  g_listener_events.clear();
+  g_listener_counts.clear();
+}
+
+}  // namespace vintral::shell
