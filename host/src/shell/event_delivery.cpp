@@ -37,9 +37,10 @@ void schedule_drain_locked() {
   g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
 }
 
-void on_delivered(GObject* view, GAsyncResult* result, gpointer) {
+void on_delivered(GObject* view, GAsyncResult* result, gpointer script) {
+  delete static_cast<std::string*>(script);
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (value) g_object_unref(value);
   if (error) g_error_free(error);  // a page that is reloading drops its events; senders never hear of it
   std::lock_guard guard(g_lock);
@@ -87,17 +88,19 @@ gboolean drain(gpointer) {
     std::lock_guard guard(g_lock);
     g_call_in_flight = true;
   }
-  // The batch goes in as a string argument without another copy; the page parses it once.
-  GVariant* batch_text = g_variant_new_from_data(
-      G_VARIANT_TYPE_STRING, text->c_str(), text->size() + 1, TRUE,
-      [](gpointer data) { delete static_cast<std::string*>(data); }, text);
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert_value(&arguments, "batch", batch_text);
-  static constexpr std::string_view kBody = "window.__VINTRAL_DELIVER__(batch);";
-  webkit_web_view_call_async_javascript_function(view, kBody.data(), static_cast<gssize>(kBody.size()),
-                                                 g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
-                                                 on_delivered, nullptr);
+  // The batch is JSON, which is also a script expression, so the page gets it without a parse step
+  // of its own. An object literal treats a "__proto__" key differently from JSON, so such a batch
+  // goes in as a string for JSON.parse instead.
+  auto* script = new std::string("window.__VINTRAL_DELIVER__(");
+  if (text->find("\"__proto__\"") == std::string::npos) {
+    script->append(*text);
+  } else {
+    script->append(Json(*text).dump());
+  }
+  script->append(");");
+  delete text;
+  webkit_web_view_evaluate_javascript(view, script->data(), static_cast<gssize>(script->size()), nullptr, nullptr,
+                                      nullptr, on_delivered, script);
   return G_SOURCE_REMOVE;
 }
 

@@ -9,16 +9,19 @@
 namespace vintral::shell {
 namespace {
 
-void add_page_script(WebKitUserContentManager* manager, std::string_view name) {
-  const EmbeddedText* text = find_built_in_text(name);
-  if (text == nullptr) return;
-  const std::string source(text->text);
+// Page scripts run in the main frame of the built-in origin only.
+void add_script(WebKitUserContentManager* manager, const std::string& source, WebKitUserScriptInjectionTime when) {
   const std::string origin_pattern = local_origin() + "/*";
   const char* allow[] = {origin_pattern.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, allow, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
+}
+
+void add_page_script(WebKitUserContentManager* manager, std::string_view name) {
+  const EmbeddedText* text = find_built_in_text(name);
+  if (text != nullptr) add_script(manager, std::string(text->text), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
 }
 
 WebKitUserContentManager* make_content_manager() {
@@ -31,6 +34,7 @@ WebKitUserContentManager* make_content_manager() {
     if (state().options.automation && plugin.name == "dialog") continue;
     add_page_script(manager, plugin.page_script);
   }
+  for (const auto& source : state().extra_page_scripts) add_script(manager, source, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
   return manager;
 }
 

@@ -84,6 +84,7 @@ std::variant<int, std::string> run_application(Builder builder, AppContext conte
   s.options = std::move(builder.options);
   s.plugins = std::move(builder.plugins);
   s.command_handler = std::move(builder.command_handler);
+  s.extra_page_scripts = std::move(builder.extra_page_scripts);
   s.context = std::move(context);
   s.nonce = make_nonce();
   s.data_dir = s.options.data_dir.empty() ? default_data_dir(s.context.config.identifier)

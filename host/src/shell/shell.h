@@ -40,6 +40,7 @@ struct Builder {
   std::vector<Plugin> plugins;
   std::function<void()> setup;
   CommandHandler command_handler;
+  std::vector<std::string> extra_page_scripts;  // test hosts only: sources run after the page has loaded
 };
 
 // The shell's defaults: options from the command line, the core plug-ins (app, event, window).

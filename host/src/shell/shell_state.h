@@ -20,6 +20,7 @@ struct ShellState {
   ShellOptions options;
   std::vector<Plugin> plugins;
   CommandHandler command_handler;
+  std::vector<std::string> extra_page_scripts;
   std::string nonce;
   std::filesystem::path data_dir;
 

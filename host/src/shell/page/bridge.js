@@ -51,8 +51,9 @@
     );
   }
 
+  // batch: [[event name, payload], ...], or the same as JSON text.
   function deliver(batch) {
-    for (const [event, payload] of JSON.parse(batch)) {
+    for (const [event, payload] of typeof batch === 'string' ? JSON.parse(batch) : batch) {
       const handlers = listenersByEvent.get(event);
       if (!handlers) continue;
       for (const [id, handler] of handlers) {

@@ -1,0 +1,3 @@
+export { startDisplay, type Display } from "./display.js";
+export { startApp, type App, type AppOptions, type Answer } from "./app.js";
+export { appBinary, probeBinary, repoRoot } from "./paths.js";

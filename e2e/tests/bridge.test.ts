@@ -1,0 +1,118 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { probeBinary, startApp, startDisplay, type Answer, type App, type Display } from "../harness/index.js";
+
+const EVENT_NAME_RULE = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
+
+// The page's invoke and listen against the real host. The probe build of the shell adds one
+// plug-in that emits events from a worker of the async runtime.
+describe("the bridge between page and host", () => {
+  let display: Display;
+  let app: App;
+
+  beforeAll(async () => {
+    display = await startDisplay();
+    app = await startApp({ display, binary: probeBinary() });
+  });
+  afterAll(async () => {
+    await app?.close();
+    await display?.stop();
+  });
+
+  it("answers shell commands and rejects unknown, refused and unoffered ones with their texts", async () => {
+    const cases: Array<[string, unknown, Answer]> = [
+      ["plugin:app|version", {}, { ok: true, value: "1.0.36" }],
+      ["plugin:app|name", undefined, { ok: true, value: "Vintral" }],
+      ["plugin:app|identifier", {}, { ok: true, value: "com.dunmarrow.vintral" }],
+      ["plugin:window|is_maximized", { label: "main" }, { ok: true, value: false }],
+      ["no_such_command", {}, { ok: false, error: "Command no_such_command not found" }],
+      ["SSH_connect", { id: "x" }, { ok: false, error: "Command SSH_connect not found" }],
+      ["plugin:window|set_title", { label: "main" }, { ok: false, error: "Command plugin:window|set_title not allowed by ACL" }],
+      ["plugin:fs|read_file", {}, { ok: false, error: "Command plugin:fs|read_file not allowed by ACL" }],
+      ["plugin:menu|new", {}, { ok: false, error: "Command plugin:menu|new is not offered by this shell" }],
+      ["plugin:updater|check", {}, { ok: false, error: "Command plugin:updater|check is not offered by this shell" }],
+      ["plugin:opener|open_url", { url: "file:///etc/passwd" }, { ok: false, error: expect.stringMatching(/^Not allowed to open/) }],
+      ["plugin:window|minimize", { label: "other" }, { ok: false, error: "window not found: other" }],
+    ];
+    for (const [cmd, args, expected] of cases) expect(await app.invoke(cmd, args), cmd).toEqual(expected);
+  });
+
+  it("rejects malformed requests and huge arguments, and keeps serving", async () => {
+    const raw = await app.inPage<unknown[]>(`
+      const channel = window.webkit.messageHandlers.vintral;
+      const replies = [];
+      for (const message of ["not json", 42, JSON.stringify({ args: {} }), JSON.stringify({ cmd: 7 })])
+        replies.push(JSON.parse(await channel.postMessage(message)));
+      done(replies);`);
+    for (const reply of raw) expect(reply).toEqual({ ok: false, error: expect.stringMatching(/^Malformed request: /) });
+
+    const cyclic = await app.inPage<Answer>(`
+      const args = {}; args.self = args;
+      window.__VINTRAL_IPC__.invoke("plugin:app|version", args).then(
+        (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`);
+    expect(cyclic).toEqual({ ok: false, error: expect.stringMatching(/^Malformed request: /) });
+
+    const huge = await app.inPage<Answer>(`
+      window.__VINTRAL_IPC__.invoke("ssh_connect", { id: "x".repeat(8 * 1024 * 1024), port: 1e400 }).then(
+        (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`);
+    expect(huge.ok).toBe(false);
+    expect(await app.invoke("plugin:app|version")).toEqual({ ok: true, value: "1.0.36" });
+  });
+
+  it("answers synchronous requests in the order they were sent", async () => {
+    const order = await app.inPage<number[]>(`
+      const order = [];
+      await Promise.all(Array.from({ length: 200 }, (_, i) =>
+        window.__VINTRAL_IPC__.invoke(i % 2 ? "plugin:app|version" : "no_such_command").catch(() => {}).then(() => order.push(i))));
+      done(order);`);
+    expect(order).toEqual(Array.from({ length: 200 }, (_, i) => i));
+  });
+
+  it("delivers events from a worker thread to listeners in emission order", async () => {
+    expect(await app.record("worker-tick")).toEqual({ ok: true, value: null });
+    expect(await app.invoke("plugin:probe|emit_from_worker", { event: "worker-tick", count: 2000, payloadBytes: 8 })).toEqual({
+      ok: true,
+      value: null,
+    });
+    const payloads = await app.waitForEvents<{ n: number }>("worker-tick", 2000);
+    expect(payloads.map((p) => p.n)).toEqual(Array.from({ length: 2000 }, (_, i) => i));
+  });
+
+  it("stops delivering after unlisten and across a page's own emit", async () => {
+    const outcome = await app.inPage<{ before: number; after: number; rejected: unknown }>(`
+      const ipc = window.__VINTRAL_IPC__;
+      let count = 0;
+      const unlisten = await ipc.listen("page-ping", () => count++);
+      await ipc.invoke("plugin:event|emit", { event: "page-ping", payload: 1 });
+      await new Promise((r) => setTimeout(r, 200));
+      const before = count;
+      unlisten();
+      await ipc.invoke("plugin:event|emit", { event: "page-ping", payload: 2 });
+      await new Promise((r) => setTimeout(r, 200));
+      const rejected = await ipc.listen("has blank", () => {}).then(() => null, (e) => e);
+      done({ before, after: count, rejected });`);
+    expect(outcome).toEqual({ before: 1, after: 1, rejected: EVENT_NAME_RULE });
+  });
+
+  it("drops events whose name breaks the rule without disturbing the others", async () => {
+    expect(await app.invoke("plugin:event|emit", { event: "rdp-frame-bad id", payload: 1 })).toEqual({
+      ok: false,
+      error: EVENT_NAME_RULE,
+    });
+    await app.record("after-bad");
+    await app.invoke("plugin:probe|emit_from_worker", { event: "after-bad", count: 3 });
+    expect(await app.waitForEvents("after-bad", 3)).toHaveLength(3);
+  });
+
+  it("carries 8 MB event payloads intact", async () => {
+    await app.record("big");
+    await app.invoke("plugin:probe|emit_timed", { event: "big", payloadBytes: 8 * 1024 * 1024 });
+    const length = await app.driver.wait(
+      async () =>
+        (await app.driver.executeScript(
+          `const e = (window.__e2eEvents.big ?? [])[0]; return e ? e.data.length : 0;`,
+        )) as number,
+      15_000,
+    );
+    expect(length).toBe(8 * 1024 * 1024);
+  });
+});
