@@ -15,13 +15,13 @@
   });
   await sleep(1500);  // the bench reads memory now
 
-  // Round trip of a trivial command.
+  // Round trip of a trivial command, timed in runs of 100 (the page's clock is coarse).
   for (let i = 0; i < 200; i++) await ipc.invoke('plugin:app|version');
   const trips = [];
-  for (let i = 0; i < 3000; i++) {
+  for (let run = 0; run < 40; run++) {
     const start = performance.now();
-    await ipc.invoke('plugin:app|version');
-    trips.push(performance.now() - start);
+    for (let i = 0; i < 100; i++) await ipc.invoke('plugin:app|version');
+    trips.push((performance.now() - start) / 100);
   }
 
   // Small events from a worker thread.

@@ -27,7 +27,11 @@ PAGE_SCRIPT = r"""
   await new Promise((r) => setTimeout(r, 1500));
   for (let i = 0; i < 200; i++) await post({ phase: 'ping' });
   const trips = [];
-  for (let i = 0; i < 3000; i++) { const s = performance.now(); await post({ phase: 'ping' }); trips.push(performance.now() - s); }
+  for (let run = 0; run < 40; run++) {
+    const s = performance.now();
+    for (let i = 0; i < 100; i++) await post({ phase: 'ping' });
+    trips.push((performance.now() - s) / 100);
+  }
   trips.sort((a, b) => a - b);
   let received = 0; let done;
   const all = new Promise((r) => (done = r));
@@ -35,7 +39,7 @@ PAGE_SCRIPT = r"""
   const start = performance.now();
   await post({ phase: 'events', count: 20000 });
   const end = await all;
-  await post({ phase: 'done', roundTripMedianMs: trips[1500], eventsPerSecond: Math.round(20000 / ((end - start) / 1000)) });
+  await post({ phase: 'done', roundTripMedianMs: trips[20], roundTripP95Ms: trips[38], eventsPerSecond: Math.round(20000 / ((end - start) / 1000)) });
 })();
 """
 

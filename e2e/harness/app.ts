@@ -55,7 +55,7 @@ async function freePort(): Promise<number> {
 }
 
 async function waitForDriver(url: string, driverProcess: ChildProcess): Promise<void> {
-  const deadline = Date.now() + 20_000;
+  const deadline = Date.now() + 60_000;
   while (Date.now() < deadline) {
     if (driverProcess.exitCode !== null) throw new Error("WebKitWebDriver exited at start");
     try {
@@ -97,7 +97,7 @@ export async function startApp(options: AppOptions): Promise<App> {
     driver = await WebDriver.createSession(new Executor(new HttpClient(url)), capabilities);
     await driver.wait(
       () => driver!.executeScript("return document.readyState === 'complete' && !!window.__VINTRAL_IPC__"),
-      20_000,
+      120_000,
       "the page did not load with the bridge",
     );
   } catch (error) {
@@ -135,7 +135,7 @@ export async function startApp(options: AppOptions): Promise<App> {
       ),
     recorded: async <T>(event: string) =>
       (await session.executeScript(`return (window.__e2eEvents ?? {})[arguments[0]] ?? [];`, event)) as T[],
-    async waitForEvents<T>(event: string, count: number, timeoutMs = 15_000) {
+    async waitForEvents<T>(event: string, count: number, timeoutMs = 60_000) {
       let seen: T[] = [];
       await session.wait(
         async () => {

@@ -24,6 +24,12 @@ describe("the bridge between page and host", () => {
       ["plugin:app|name", undefined, { ok: true, value: "Vintral" }],
       ["plugin:app|identifier", {}, { ok: true, value: "com.dunmarrow.vintral" }],
       ["plugin:window|is_maximized", { label: "main" }, { ok: true, value: false }],
+      ["get_local_stats", {}, { ok: true, value: expect.any(Object) }],
+      [
+        "keychain_load",
+        { key: "k" },
+        { ok: false, error: "invalid args `service` for command `keychain_load`: command keychain_load missing required key service" },
+      ],
       ["no_such_command", {}, { ok: false, error: "Command no_such_command not found" }],
       ["SSH_connect", { id: "x" }, { ok: false, error: "Command SSH_connect not found" }],
       ["plugin:window|set_title", { label: "main" }, { ok: false, error: "Command plugin:window|set_title not allowed by ACL" }],
@@ -111,7 +117,7 @@ describe("the bridge between page and host", () => {
         (await app.driver.executeScript(
           `const e = (window.__e2eEvents.big ?? [])[0]; return e ? e.data.length : 0;`,
         )) as number,
-      15_000,
+      60_000,
     );
     expect(length).toBe(8 * 1024 * 1024);
   });

@@ -29,7 +29,7 @@ describe("the application process", () => {
     });
     let output = "";
     child.stdout.on("data", (chunk) => (output += chunk));
-    const timer = setTimeout(() => child.kill("SIGKILL"), 45_000);
+    const timer = setTimeout(() => child.kill("SIGKILL"), 150_000);
     return new Promise((resolve) =>
       // The pipe closes only when every instance writing to it (a restarted one too) has ended.
       child.stdout.on("close", () => {

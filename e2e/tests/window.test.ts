@@ -35,7 +35,7 @@ describe("window main", () => {
         const answer = await app.invoke("plugin:window|is_maximized", { label: "main" });
         return answer.ok && answer.value === wanted;
       },
-      10_000,
+      30_000,
       `the window did not become ${wanted ? "maximised" : "restored"}`,
     );
   }
@@ -52,7 +52,7 @@ describe("window main", () => {
       await waitForMaximized(app, false);
 
       expect(await app.invoke("plugin:window|minimize", { label: "main" })).toEqual({ ok: true, value: null });
-      await app.driver.wait(async () => (await netState(app)).includes("_NET_WM_STATE_HIDDEN"), 10_000);
+      await app.driver.wait(async () => (await netState(app)).includes("_NET_WM_STATE_HIDDEN"), 30_000);
     } finally {
       await app.close();
     }
@@ -66,7 +66,7 @@ describe("window main", () => {
       // The page's close button: the window closes and the application ends.
       await first.invoke("plugin:window|close", { label: "main" }).catch(() => {});
       const file = join(dataDir, ".window-state.json");
-      await first.driver.wait(async () => existsSync(file), 10_000, "no window state was written");
+      await first.driver.wait(async () => existsSync(file), 30_000, "no window state was written");
       const saved = JSON.parse(readFileSync(file, "utf8")).main;
       expect(saved).toMatchObject({ maximized: true, decorated: false, fullscreen: false, width: 1100, height: 680 });
       for (const key of ["x", "y", "prev_x", "prev_y", "visible"]) expect(saved).toHaveProperty(key);

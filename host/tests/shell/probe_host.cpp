@@ -1,4 +1,4 @@
-// The application's shell with one extra plug-in, "probe", for end-to-end tests and benchmarks:
+// The application (its shell and every command body) with one extra plug-in, "probe", for end-to-end tests and benchmarks:
 // it emits events from a worker of the async runtime, records page timings and prints reports.
 //   vintral-probe [--automation] [--data-dir=DIR] [--probe-script=FILE]
 #include <chrono>
@@ -10,9 +10,12 @@
 #include "lib/async_runtime.h"
 #include "lib/context_thread.h"
 #include "lib/events.h"
+#include "lib/register_lib_commands.h"
 #include "lib/setup_main_window.h"
 #include "shell/plugins/plugins.h"
+#include "rdp/register_rdp_commands.h"
 #include "shell/shell.h"
+#include "ssh/register_ssh_commands.h"
 
 namespace {
 
@@ -81,6 +84,9 @@ int main(int argc, char** argv) {
     builder.plugins.push_back(std::move(plugin));
   builder.setup = vintral::setup_main_window;
   builder.command_handler = vintral::invoke_handler;
+  vintral::register_lib_commands();
+  vintral::ssh::register_ssh_commands();
+  vintral::rdp::register_rdp_commands();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.starts_with("--probe-script=")) builder.extra_page_scripts.push_back(read_file(arg.substr(15)));
