@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 #include "lib/capability.h"
@@ -41,6 +42,7 @@ class PendingReply : public std::enable_shared_from_this<PendingReply> {
     auto text = std::make_shared<std::string>(std::move(envelope));
     run_on_ui_thread([self = shared_from_this(), text] {
       JSCValue* value = jsc_value_new_string(self->context_, text->c_str());
+      explicit_bzero(text->data(), text->size());  // the answer may carry a stored secret
       webkit_script_message_reply_return_value(self->reply_, value);
       g_object_unref(value);
     });
@@ -89,6 +91,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
   char* text = jsc_value_to_string(message);
   Json request = Json::parse(text, nullptr, false);
+  explicit_bzero(text, std::strlen(text));  // the request may carry a password
   g_free(text);
   if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
     resolve(CommandResult::failure("Malformed request: expected an object with a command name in \"cmd\""));
