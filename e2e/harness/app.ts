@@ -43,6 +43,21 @@ export interface App {
   close(): Promise<void>;
 }
 
+// Tests reach nothing beyond this machine: requests the page makes to outside hosts (web fonts)
+// go to a closed loopback port instead of being looked up.
+export const LOOPBACK_ONLY = {
+  http_proxy: "http://127.0.0.1:9",
+  https_proxy: "http://127.0.0.1:9",
+  no_proxy: "localhost,127.0.0.1,::1",
+};
+
+// Drivers still running when the test process ends (a test that timed out mid-start) are stopped
+// with it; the driver ends the application it started.
+const runningDrivers = new Set<ChildProcess>();
+process.on("exit", () => {
+  for (const driver of runningDrivers) if (driver.exitCode === null && driver.pid) process.kill(driver.pid, "SIGTERM");
+});
+
 async function freePort(): Promise<number> {
   return new Promise((resolvePort, reject) => {
     const server = createServer();
@@ -79,11 +94,13 @@ export async function startApp(options: AppOptions): Promise<App> {
   const port = await freePort();
   const url = `http://127.0.0.1:${port}`;
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=local"], {
-    env: { ...process.env, DISPLAY: options.display.name },
+    env: { ...process.env, ...LOOPBACK_ONLY, DISPLAY: options.display.name },
     stdio: ["ignore", "ignore", "inherit"],
   });
+  runningDrivers.add(driverProcess);
   let driver: WebDriver | undefined;
   const stopDriver = () => {
+    runningDrivers.delete(driverProcess);
     if (driverProcess.exitCode === null && driverProcess.pid) process.kill(driverProcess.pid, "SIGTERM");
   };
   try {

@@ -3,7 +3,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { probeBinary, startDisplay, type Display } from "../harness/index.js";
+import { LOOPBACK_ONLY, probeBinary, startDisplay, type Display } from "../harness/index.js";
 
 // Process exit and restart, watched from outside: the shell runs without a driver here, and a page
 // script (run after load) reports through the probe plug-in on the process's standard output.
@@ -24,7 +24,7 @@ describe("the application process", () => {
     const scriptFile = join(dir, `${name}.js`);
     writeFileSync(scriptFile, script);
     const child = spawn(probeBinary(), [`--data-dir=${join(dir, name)}`, `--probe-script=${scriptFile}`], {
-      env: { ...process.env, DISPLAY: display.name },
+      env: { ...process.env, ...LOOPBACK_ONLY, DISPLAY: display.name },
       stdio: ["ignore", "pipe", "ignore"],
     });
     let output = "";
