@@ -173,7 +173,8 @@ export async function startApp(options: AppOptions): Promise<App> {
     async close() {
       await session.quit().catch(() => {});
       stopDriver();
-      if (ownDataDir) rmSync(dataDir, { recursive: true, force: true });
+      // The engine's processes may still be writing their last files as they end.
+      if (ownDataDir) rmSync(dataDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
   return app;

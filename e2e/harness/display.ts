@@ -25,7 +25,7 @@ export async function startDisplay(options: { windowManager?: boolean } = {}): P
     name,
     async stop() {
       await run(script, ["stop", details]);
-      rmSync(dir, { recursive: true, force: true });
+      rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
 }

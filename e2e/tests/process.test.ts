@@ -17,7 +17,7 @@ describe("the application process", () => {
   });
   afterAll(async () => {
     await display?.stop();
-    rmSync(dir, { recursive: true, force: true });
+    rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
   function runWithPageScript(name: string, script: string): Promise<{ code: number | null; reports: unknown[] }> {

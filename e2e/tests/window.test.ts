@@ -19,7 +19,7 @@ describe("window main", () => {
   });
   afterAll(async () => {
     await display?.stop();
-    rmSync(dataDir, { recursive: true, force: true });
+    rmSync(dataDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
   async function netState(app: App): Promise<string> {
