@@ -173,8 +173,15 @@ export async function startApp(options: AppOptions): Promise<App> {
     async close() {
       await session.quit().catch(() => {});
       stopDriver();
-      // The engine's processes may still be writing their last files as they end.
-      if (ownDataDir) rmSync(dataDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      // The engine's processes may still be writing their last files as they end; a folder left in
+      // the temporary directory is no test failure.
+      if (ownDataDir) {
+        try {
+          rmSync(dataDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+        } catch {
+          // left behind
+        }
+      }
     },
   };
   return app;
