@@ -2,6 +2,7 @@
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it, vi } from "vitest";
 import type { Server } from "../inventory/records";
+import { makeServer } from "../test/records";
 
 const standin = inject("cloudStandin");
 
@@ -11,26 +12,9 @@ let cloud: DataLayer;
 const run = `${Date.now().toString(36)}${Math.random().toString(36).slice(2, 6)}`;
 const password = "correct horse battery";
 
+// A fresh id each time: rows from earlier runs stay in the shared stand-in.
 function record(overrides: Partial<Server> = {}): Server {
-  return {
-    id: crypto.randomUUID(),
-    name: "web-01",
-    host: "10.0.0.1",
-    port: 22,
-    username: "root",
-    authMethod: "password",
-    environment: "other",
-    colour: "var(--text-muted)",
-    tags: [],
-    orderIndex: 0,
-    connectionType: "ssh",
-    useMosh: false,
-    status: "offline",
-    cpuUsage: 0,
-    os: "Linux",
-    isConnected: false,
-    ...overrides,
-  };
+  return makeServer({ id: crypto.randomUUID(), name: "web-01", host: "10.0.0.1", colour: "var(--text-muted)", ...overrides });
 }
 
 /** Another installation: its own client and session. */

@@ -4,6 +4,7 @@ import { createServer, connect, type Server as NetServer, type Socket } from "no
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, describe, expect, inject, it, vi } from "vitest";
 import type { Server } from "../inventory/records";
+import { makeServer } from "../test/records";
 
 const standin = inject("cloudStandin");
 const password = "correct horse battery";
@@ -93,26 +94,9 @@ async function installation(url: string) {
 
 type Installation = Awaited<ReturnType<typeof installation>>;
 
-function record(overrides: Partial<Server>): Server {
-  return {
-    id: crypto.randomUUID(),
-    name: "web-01",
-    host: "10.0.0.1",
-    port: 22,
-    username: "root",
-    authMethod: "password",
-    environment: "other",
-    colour: "var(--text-muted)",
-    tags: [],
-    orderIndex: 0,
-    connectionType: "ssh",
-    useMosh: false,
-    status: "offline",
-    cpuUsage: 0,
-    os: "Linux",
-    isConnected: false,
-    ...overrides,
-  };
+// A fresh id each time: rows from earlier runs stay in the shared stand-in.
+function record(overrides: Partial<Server> = {}): Server {
+  return makeServer({ id: crypto.randomUUID(), name: "web-01", host: "10.0.0.1", colour: "var(--text-muted)", ...overrides });
 }
 
 describe.skipIf(!standin)("two installations of one account", () => {
