@@ -72,14 +72,14 @@ std::string decode_one(const ArgSpec& arg, const Json* value, CommandArgs::Value
 
 }  // namespace
 
-CommandArgs::CommandArgs(const CommandSpec* spec, std::vector<Value> values)
-    : spec_(spec), values_(std::move(values)) {}
+CommandArgs::CommandArgs(const CommandSpec* definition, std::vector<Value> values)
+    : command_(definition), values_(std::move(values)) {}
 
 const CommandArgs::Value& CommandArgs::at(std::string_view key) const {
-  for (std::size_t i = 0; i < spec_->args.size(); ++i) {
-    if (spec_->args[i].key == key) return values_[i];
+  for (std::size_t i = 0; i < command_->args.size(); ++i) {
+    if (command_->args[i].key == key) return values_[i];
   }
-  throw std::logic_error(fmt::format("command {} declares no argument {}", spec_->name, key));
+  throw std::logic_error(fmt::format("command {} declares no argument {}", command_->name, key));
 }
 
 CommandArgs::Value& CommandArgs::at(std::string_view key) {
@@ -108,25 +108,25 @@ const Json& CommandArgs::record(std::string_view key) const { return std::get<Js
 
 void set_record_decoder(ArgType type, RecordDecoder decoder) { decoder_slot(type).store(decoder); }
 
-std::variant<CommandArgs, std::string> decode_args(const CommandSpec& spec, const RequestBody& body) {
-  std::vector<CommandArgs::Value> values(spec.args.size());
-  for (std::size_t i = 0; i < spec.args.size(); ++i) {
-    const ArgSpec& arg = spec.args[i];
+std::variant<CommandArgs, std::string> decode_args(const CommandSpec& definition, const RequestBody& body) {
+  std::vector<CommandArgs::Value> values(definition.args.size());
+  for (std::size_t i = 0; i < definition.args.size(); ++i) {
+    const ArgSpec& arg = definition.args[i];
     std::string reason;
     if (body.raw_bytes) {
       reason = fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                           spec.name, arg.key);
+                           definition.name, arg.key);
     } else {
       const Json* value = nullptr;
       if (body.json.is_object()) {
         auto it = body.json.find(arg.key);
         if (it != body.json.end()) value = &*it;
       }
-      reason = decode_one(arg, value, values[i], spec.name);
+      reason = decode_one(arg, value, values[i], definition.name);
     }
-    if (!reason.empty()) return fmt::format("invalid args `{}` for command `{}`: {}", arg.key, spec.name, reason);
+    if (!reason.empty()) return fmt::format("invalid args `{}` for command `{}`: {}", arg.key, definition.name, reason);
   }
-  return CommandArgs(&spec, std::move(values));
+  return CommandArgs(&definition, std::move(values));
 }
 
 std::string describe_found(const Json& value) {

@@ -24,9 +24,9 @@ class CommandArgs {
  public:
   using Value = std::variant<std::monostate, std::string, std::uint32_t, bool, Json>;
 
-  CommandArgs(const CommandSpec* spec, std::vector<Value> values);
+  CommandArgs(const CommandSpec* definition, std::vector<Value> values);
 
-  std::string_view command() const { return spec_->name; }
+  std::string_view command() const { return command_->name; }
   const std::string& text(std::string_view key) const;
   std::string take_text(std::string_view key);  // moves a secret out instead of copying it
   std::optional<std::string> optional_text(std::string_view key) const;
@@ -39,7 +39,7 @@ class CommandArgs {
   const Value& at(std::string_view key) const;
   Value& at(std::string_view key);
 
-  const CommandSpec* spec_;
+  const CommandSpec* command_;
   std::vector<Value> values_;
 };
 
@@ -47,9 +47,9 @@ class CommandArgs {
 using RecordDecoder = std::string (*)(const Json& value);
 void set_record_decoder(ArgType type, RecordDecoder decoder);
 
-// Decodes every argument of `spec` from `body`, stopping at the first failure. On failure
+// Decodes every argument of `definition` from `body`, stopping at the first failure. On failure
 // returns the full rejection text ("invalid args `key` for command `name`: reason").
-std::variant<CommandArgs, std::string> decode_args(const CommandSpec& spec, const RequestBody& body);
+std::variant<CommandArgs, std::string> decode_args(const CommandSpec& definition, const RequestBody& body);
 
 // The decoder's reason for a value of the wrong kind or out of range, e.g.
 // "invalid type: null, expected a string" or "invalid value: integer `70000`, expected u16".

@@ -69,8 +69,8 @@ constexpr std::array<CommandSpec, 30> kCommands{{
 }  // namespace
 
 const CommandSpec* find_command(std::string_view name) {
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.name == name) return &spec;
+  for (const CommandSpec& definition : kCommands) {
+    if (definition.name == name) return &definition;
   }
   return nullptr;
 }

@@ -23,13 +23,13 @@ std::array<Binding, 30>& bindings() {
   return table;
 }
 
-std::size_t index_of(const CommandSpec* spec) { return static_cast<std::size_t>(spec - all_commands().data()); }
+std::size_t index_of(const CommandSpec* definition) { return static_cast<std::size_t>(definition - all_commands().data()); }
 
-const CommandSpec& spec_for_binding(std::string_view name, CommandMode mode) {
-  const CommandSpec* spec = find_command(name);
-  if (spec == nullptr) throw std::invalid_argument(fmt::format("no command named {}", name));
-  if (spec->mode != mode) throw std::invalid_argument(fmt::format("command {} is bound with the wrong mode", name));
-  return *spec;
+const CommandSpec& definition_for_binding(std::string_view name, CommandMode mode) {
+  const CommandSpec* definition = find_command(name);
+  if (definition == nullptr) throw std::invalid_argument(fmt::format("no command named {}", name));
+  if (definition->mode != mode) throw std::invalid_argument(fmt::format("command {} is bound with the wrong mode", name));
+  return *definition;
 }
 
 // Overwrites every text in a request body before it is dropped: bodies carry passwords.
@@ -55,15 +55,15 @@ CommandResult run_guarded(Body&& body) {
 }  // namespace
 
 void bind_sync_command(std::string_view name, SyncBody body) {
-  const CommandSpec& spec = spec_for_binding(name, CommandMode::Sync);
+  const CommandSpec& definition = definition_for_binding(name, CommandMode::Sync);
   std::unique_lock lock(g_bindings_lock);
-  bindings()[index_of(&spec)] = Binding{std::move(body), {}};
+  bindings()[index_of(&definition)] = Binding{std::move(body), {}};
 }
 
 void bind_async_command(std::string_view name, AsyncBody body) {
-  const CommandSpec& spec = spec_for_binding(name, CommandMode::Async);
+  const CommandSpec& definition = definition_for_binding(name, CommandMode::Async);
   std::unique_lock lock(g_bindings_lock);
-  bindings()[index_of(&spec)] = Binding{{}, std::move(body)};
+  bindings()[index_of(&definition)] = Binding{{}, std::move(body)};
 }
 
 void unbind_all_commands() {
@@ -72,16 +72,16 @@ void unbind_all_commands() {
 }
 
 bool invoke_handler(std::string_view name, RequestBody body, Resolver resolve) {
-  const CommandSpec* spec = find_command(name);
-  if (spec == nullptr) return false;
+  const CommandSpec* definition = find_command(name);
+  if (definition == nullptr) return false;
   Binding binding;
   {
     std::shared_lock lock(g_bindings_lock);
-    binding = bindings()[index_of(spec)];
+    binding = bindings()[index_of(definition)];
   }
-  if (spec->mode == CommandMode::Sync) {
+  if (definition->mode == CommandMode::Sync) {
     if (!binding.sync) return false;
-    auto decoded = decode_args(*spec, body);
+    auto decoded = decode_args(*definition, body);
     scrub(body.json);
     if (auto* error = std::get_if<std::string>(&decoded)) {
       resolve(CommandResult::failure(std::move(*error)));
@@ -91,8 +91,8 @@ bool invoke_handler(std::string_view name, RequestBody body, Resolver resolve) {
     return true;
   }
   if (!binding.async) return false;
-  spawn_task([spec, body = std::move(body), resolve = std::move(resolve), run = std::move(binding.async)]() mutable {
-    auto decoded = decode_args(*spec, body);
+  spawn_task([definition, body = std::move(body), resolve = std::move(resolve), run = std::move(binding.async)]() mutable {
+    auto decoded = decode_args(*definition, body);
     scrub(body.json);  // the request's copy of any secret goes as soon as it is decoded
     if (auto* error = std::get_if<std::string>(&decoded)) {
       resolve(CommandResult::failure(std::move(*error)));

@@ -151,7 +151,7 @@ TEST_F(DispatcherTest, ThrowingBodyStillAnswersOnce) {
 
 TEST(CommandTable, DeclaresThirtyCommandsWithTheDocumentedModes) {
   int sync = 0;
-  for (const auto& spec : all_commands()) sync += spec.mode == CommandMode::Sync;
+  for (const auto& definition : all_commands()) sync += definition.mode == CommandMode::Sync;
   EXPECT_EQ(all_commands().size(), 30u);
   EXPECT_EQ(sync, 22);
   EXPECT_THROW(bind_sync_command("ssh_connect", [](CommandArgs&) { return CommandResult::success(); }),

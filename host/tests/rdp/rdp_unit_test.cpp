@@ -143,9 +143,9 @@ TEST(InputDecoding, FailuresNameTheFirstProblemInFieldOrder) {
 
 TEST(InputDecoding, BridgeWrapsTheReasonWithKeyAndCommand) {
   register_rdp_commands();
-  const auto* spec = find_command("rdp_send_key");
-  ASSERT_NE(spec, nullptr);
-  auto decoded = decode_args(*spec, RequestBody{false, Json{{"id", "s"}, {"event", {{"down", true}, {"extended", false}}}}});
+  const auto* definition = find_command("rdp_send_key");
+  ASSERT_NE(definition, nullptr);
+  auto decoded = decode_args(*definition, RequestBody{false, Json{{"id", "s"}, {"event", {{"down", true}, {"extended", false}}}}});
   ASSERT_TRUE(std::holds_alternative<std::string>(decoded));
   EXPECT_EQ(std::get<std::string>(decoded),
             "invalid args `event` for command `rdp_send_key`: missing field `scan_code`");
