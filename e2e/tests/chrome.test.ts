@@ -6,6 +6,7 @@ import { promisify } from "node:util";
 import { By } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startApp, startDisplay, type App, type Display } from "../harness/index.js";
+import { netState, waitForMaximized } from "../harness/windowState.js";
 import { startKeyring, type Keyring } from "../harness/keyring.js";
 import { startSshd, type Sshd } from "../harness/sshd.js";
 import { Key, addServer, currentPath, goTo, sessions, typeInTerminal, waitForScreen } from "../harness/terminalPage.js";
@@ -31,21 +32,6 @@ describe("window chrome", () => {
     return { x: field("X"), y: field("Y") };
   }
 
-  async function netState(app: App): Promise<string> {
-    const { stdout } = await exec("xprop", ["-id", await app.windowId(), "_NET_WM_STATE"], onDisplay());
-    return stdout;
-  }
-
-  async function waitForMaximized(app: App, wanted: boolean) {
-    await app.driver.wait(
-      async () => {
-        const answer = await app.invoke("plugin:window|is_maximized", { label: "main" });
-        return answer.ok && answer.value === wanted;
-      },
-      10_000,
-      `the window did not become ${wanted ? "maximised" : "restored"}`,
-    );
-  }
 
   const button = (app: App, label: string) => app.driver.findElement(By.css(`button[aria-label="${label}"]`));
   const maximizeGlyph = async (app: App) =>
@@ -70,11 +56,11 @@ describe("window chrome", () => {
     try {
       expect(await maximizeGlyph(app)).toBe("maximize");
       await (await button(app, "Maximize")).click();
-      await waitForMaximized(app, true);
+      await waitForMaximized(app, true, 10_000);
       await app.driver.wait(async () => (await maximizeGlyph(app)) === "restore", 5_000);
 
       await (await button(app, "Maximize")).click();
-      await waitForMaximized(app, false);
+      await waitForMaximized(app, false, 10_000);
       await app.driver.wait(async () => (await maximizeGlyph(app)) === "maximize", 5_000);
     } finally {
       await app.close();
@@ -103,7 +89,7 @@ describe("window chrome", () => {
 
       const point = await bareTitleBarPoint(app);
       await exec("xdotool", ["mousemove", `${point.x}`, `${point.y}`, "click", "--repeat", "2", "--delay", "80", "1"], env);
-      await waitForMaximized(app, true);
+      await waitForMaximized(app, true, 10_000);
       expect(await maximizeGlyph(app)).toBe("maximize");
     } finally {
       await app.close();
@@ -114,7 +100,7 @@ describe("window chrome", () => {
     const app = await startApp({ display });
     try {
       await (await button(app, "Minimize")).click();
-      await app.driver.wait(async () => (await netState(app)).includes("_NET_WM_STATE_HIDDEN"), 10_000);
+      await app.driver.wait(async () => (await netState(app, display)).includes("_NET_WM_STATE_HIDDEN"), 10_000);
 
       await (await button(app, "Close")).click().catch(() => {});
       await app.driver.wait(

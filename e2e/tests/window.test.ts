@@ -1,12 +1,9 @@
-import { execFile } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startApp, startDisplay, type App, type Display } from "../harness/index.js";
-
-const exec = promisify(execFile);
+import { netState, waitForMaximized } from "../harness/windowState.js";
 
 // Window buttons and the window-state file, under a window manager (maximise and minimise need one).
 describe("window main", () => {
@@ -22,23 +19,6 @@ describe("window main", () => {
     rmSync(dataDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   });
 
-  async function netState(app: App): Promise<string> {
-    const { stdout } = await exec("xprop", ["-id", await app.windowId(), "_NET_WM_STATE"], {
-      env: { ...process.env, DISPLAY: display.name },
-    });
-    return stdout;
-  }
-
-  async function waitForMaximized(app: App, wanted: boolean) {
-    await app.driver.wait(
-      async () => {
-        const answer = await app.invoke("plugin:window|is_maximized", { label: "main" });
-        return answer.ok && answer.value === wanted;
-      },
-      30_000,
-      `the window did not become ${wanted ? "maximised" : "restored"}`,
-    );
-  }
 
   it("opens frameless at 1100 x 680, and its buttons maximise, restore and minimise it", async () => {
     const app = await startApp({ display, dataDir });
@@ -52,7 +32,7 @@ describe("window main", () => {
       await waitForMaximized(app, false);
 
       expect(await app.invoke("plugin:window|minimize", { label: "main" })).toEqual({ ok: true, value: null });
-      await app.driver.wait(async () => (await netState(app)).includes("_NET_WM_STATE_HIDDEN"), 30_000);
+      await app.driver.wait(async () => (await netState(app, display)).includes("_NET_WM_STATE_HIDDEN"), 30_000);
     } finally {
       await app.close();
     }
