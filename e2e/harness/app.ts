@@ -171,7 +171,8 @@ export async function startApp(options: AppOptions): Promise<App> {
       return line.trim().split(/\s+/)[0];
     },
     async close() {
-      await session.quit().catch(() => {});
+      // A driver whose browser went away mid-command may never answer; it is stopped either way.
+      await Promise.race([session.quit().catch(() => {}), new Promise((r) => setTimeout(r, 15_000))]);
       stopDriver();
       // The engine's processes may still be writing their last files as they end; a folder left in
       // the temporary directory is no test failure.

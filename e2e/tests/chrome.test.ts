@@ -34,6 +34,14 @@ describe("window chrome", () => {
 
 
   const button = (app: App, label: string) => app.driver.findElement(By.css(`button[aria-label="${label}"]`));
+  const pressFromPage = (app: App, label: string) =>
+    app.driver.executeScript(
+      `const target = document.querySelector(\`button[aria-label="\${arguments[0]}"]\`);
+       if (!target) return false;
+       setTimeout(() => target.click(), 50);
+       return true;`,
+      label,
+    ).then((found) => expect(found, `no ${label} button`).toBe(true));
   const maximizeGlyph = async (app: App) =>
     (await (await button(app, "Maximize")).findElement(By.css("svg")).getAttribute("class")).includes("lucide-copy")
       ? "restore"
@@ -99,10 +107,12 @@ describe("window chrome", () => {
   it("minimises through its button, and closing through its button ends the application", async () => {
     const app = await startApp({ display });
     try {
-      await (await button(app, "Minimize")).click();
+      // A hidden page stops drawing, and the driver's own click waits for a drawn frame after the
+      // input; so these two press the buttons from the page, and answer before the press acts.
+      await pressFromPage(app, "Minimize");
       await app.driver.wait(async () => (await netState(app, display)).includes("_NET_WM_STATE_HIDDEN"), 10_000);
 
-      await (await button(app, "Close")).click().catch(() => {});
+      await pressFromPage(app, "Close");
       await app.driver.wait(
         async () => app.windowId().then(() => false, () => true),
         10_000,
