@@ -2,6 +2,8 @@
 
 #include "lib/app_context.h"
 
+#include <regex>
+
 namespace vintral {
 namespace {
 
@@ -27,7 +29,13 @@ TEST(AppContext, CarriesTheConfiguredWindowIdentityAndPolicy) {
 
   // Six directives in order, the shell's script hashes ready for HTML answers.
   const std::string& policy = context.config.content_security_policy;
-  EXPECT_EQ(policy.rfind("default-src 'self'; connect-src 'self' https://*.", 0), 0u) << policy;
+  // The cloud is reached at one origin pattern, over the matching web-socket scheme too.
+  std::smatch cloud;
+  ASSERT_TRUE(std::regex_search(policy, cloud,
+                                std::regex("^default-src 'self'; connect-src 'self' (https?)://(\\S+) (wss?)://(\\S+) https://")))
+      << policy;
+  EXPECT_EQ(cloud[1] == "https", cloud[3] == "wss") << policy;
+  EXPECT_EQ(cloud[2].str(), cloud[4].str()) << policy;
   EXPECT_NE(policy.find("; style-src 'self' 'unsafe-inline' https://"), std::string::npos);
   EXPECT_NE(policy.find("; img-src 'self' asset: https: data:; script-src 'self'"), std::string::npos);
   EXPECT_TRUE(policy.ends_with("script-src 'self'")) << policy;
