@@ -1,5 +1,16 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startApp, startDisplay, type App, type Display } from "../harness/index.js";
+import { frontEndCloudSettings } from "../harness/cloud.js";
+
+// The policy's cloud sources for the front end's cloud address: exactly that origin over http and ws
+// on loopback; with https the service domain's sub-domains over https and wss.
+function cloudSources(address: string): [string, string] {
+  const url = new URL(address);
+  if (url.protocol === "http:") return [url.origin, `ws://${url.host}`];
+  const named = !/^[\d.]+$/.test(url.hostname) && !url.hostname.startsWith("[");
+  const allowed = named && url.hostname.split(".").length >= 3 ? `*.${url.host.slice(url.host.indexOf(".") + 1)}` : url.host;
+  return [`https://${allowed}`, `wss://${allowed}`];
+}
 
 // The start page as the window loads it: its origin, its policy and what the page may not do.
 describe("the page in window main", () => {
@@ -32,7 +43,8 @@ describe("the page in window main", () => {
       const icon = await fetch("/vintral-icon.png");
       done({ first: first.headers.get("content-security-policy"), second: second.headers.get("content-security-policy"),
              icon: icon.headers.get("content-security-policy"), type: first.headers.get("content-type") });`);
-    expect(headers.first).toMatch(/^default-src 'self'; connect-src 'self' https:\/\/\*\./);
+    const [cloudHttp, cloudSocket] = cloudSources(frontEndCloudSettings().url);
+    expect(headers.first?.startsWith(`default-src 'self'; connect-src 'self' ${cloudHttp} ${cloudSocket} https://`)).toBe(true);
     expect(headers.first).toMatch(/script-src 'self' 'sha256-[^']+'.* 'nonce-[^']+'$/);
     expect(headers.second).toBe(headers.first);
     expect(headers.icon).toBeNull();
@@ -40,20 +52,25 @@ describe("the page in window main", () => {
   });
 
   it("blocks inline scripts and requests to hosts outside the policy", async () => {
-    const outcome = await app.inPage<{ inlineRan: boolean; violations: string[]; fetchFailed: boolean }>(`
+    const cloud = new URL(frontEndCloudSettings().url);
+    const outcome = await app.inPage<{ inlineRan: boolean; violations: { directive: string; uri: string }[]; fetchFailed: boolean }>(`
       const violations = [];
-      document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
+      document.addEventListener("securitypolicyviolation", (e) => violations.push({ directive: e.violatedDirective, uri: e.blockedURI }));
       const script = document.createElement("script");
       script.textContent = "window.__inlineRan = true;";
       document.body.appendChild(script);
       let fetchFailed = false;
       try { await fetch("http://127.0.0.1:9/blocked"); } catch { fetchFailed = true; }
+      // The cloud address itself is allowed, whether or not anything answers there.
+      await fetch(args[0] + "/auth/v1/health").catch(() => {});
       await new Promise((r) => setTimeout(r, 200));
-      done({ inlineRan: window.__inlineRan === true, violations, fetchFailed });`);
+      done({ inlineRan: window.__inlineRan === true, violations, fetchFailed });`, cloud.origin);
     expect(outcome.inlineRan).toBe(false);
     expect(outcome.fetchFailed).toBe(true);
-    expect(outcome.violations.some((d) => d.startsWith("script-src"))).toBe(true);
-    expect(outcome.violations).toContain("connect-src");
+    expect(outcome.violations.some((v) => v.directive.startsWith("script-src"))).toBe(true);
+    const blocked = outcome.violations.filter((v) => v.directive === "connect-src").map((v) => v.uri);
+    expect(blocked.some((uri) => uri.startsWith("http://127.0.0.1:9"))).toBe(true);
+    expect(blocked.filter((uri) => uri.startsWith(cloud.origin))).toEqual([]);
   });
 
   it("cannot leave the built-in origin or open a second view", async () => {
