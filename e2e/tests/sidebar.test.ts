@@ -52,8 +52,9 @@ describe("sidebar drag and drop in the window", () => {
     return rows;
   }
 
-  const serverRows = () => `select id, group_id from public.servers where user_id = '${account.userId}' order by name`;
-  const groupRows = () => `select id, parent_id from public.server_groups where user_id = '${account.userId}' order by name`;
+  // The stand-in's database is this file's own, so every row is the account's.
+  const serverRows = "select id, group_id from public.servers order by name";
+  const groupRows = "select id, parent_id from public.server_groups order by name";
   const groupHeader = (id: string) => app.driver.findElement(By.css(`[data-drop-group-id="${id}"] > button`));
   const serverRow = (id: string) => app.driver.findElement(By.css(`[data-server-id="${id}"]`));
   const below = (p: Point, dy: number): Point => ({ x: p.x, y: p.y + dy });
@@ -111,7 +112,7 @@ describe("sidebar drag and drop in the window", () => {
     const after = await waitForTree((t) => t.servers[ids.alpha] === ids.web, "the server is not drawn in the nested group");
     expect(after.groups[ids.web]).toBe(ids.prod);
     expect(after.servers[ids.beta]).toBe(ids.prod);
-    const rows = await waitForRows(serverRows(), (r) => r.find((row) => row.id === ids.alpha)?.group_id === ids.web, "the server's row was not moved");
+    const rows = await waitForRows(serverRows, (r) => r.find((row) => row.id === ids.alpha)?.group_id === ids.web, "the server's row was not moved");
     expect(rows).toEqual([
       { id: ids.alpha, group_id: ids.web },
       { id: ids.beta, group_id: ids.prod },
@@ -133,8 +134,8 @@ describe("sidebar drag and drop in the window", () => {
     expect(after.groups[ids.prod]).toBeNull();
     expect(after.servers[ids.beta]).toBe(ids.prod);
     expect(await app.driver.findElements(By.xpath(`//*[normalize-space(.)="Top Level"]`))).toHaveLength(0);
-    await waitForRows(groupRows(), (r) => r.find((row) => row.id === ids.web)?.parent_id === null, "the group's row still has a parent");
-    expect(await cloud.rows(groupRows())).toEqual([
+    await waitForRows(groupRows, (r) => r.find((row) => row.id === ids.web)?.parent_id === null, "the group's row still has a parent");
+    expect(await cloud.rows(groupRows)).toEqual([
       { id: ids.prod, parent_id: null },
       { id: ids.web, parent_id: null },
     ]);

@@ -2,7 +2,7 @@
 
 #include "lib/app_context.h"
 
-#include <regex>
+#include <sstream>
 
 namespace vintral {
 namespace {
@@ -29,13 +29,16 @@ TEST(AppContext, CarriesTheConfiguredWindowIdentityAndPolicy) {
 
   // Six directives in order, the shell's script hashes ready for HTML answers.
   const std::string& policy = context.config.content_security_policy;
-  // The cloud is reached at one origin pattern, over the matching web-socket scheme too.
-  std::smatch cloud;
-  ASSERT_TRUE(std::regex_search(policy, cloud,
-                                std::regex("^default-src 'self'; connect-src 'self' (https?)://(\\S+) (wss?)://(\\S+) https://")))
-      << policy;
-  EXPECT_EQ(cloud[1] == "https", cloud[3] == "wss") << policy;
-  EXPECT_EQ(cloud[2].str(), cloud[4].str()) << policy;
+  // After 'self' the cloud, at one origin pattern over http(s) and then over the matching web-socket scheme.
+  const std::string head = "default-src 'self'; connect-src 'self' ";
+  ASSERT_TRUE(policy.starts_with(head)) << policy;
+  std::istringstream sources(policy.substr(head.size()));
+  std::string cloud, cloud_socket;
+  sources >> cloud >> cloud_socket;
+  const bool secure = cloud.starts_with("https://");
+  const std::string scheme = secure ? "https://" : "http://";
+  ASSERT_TRUE(cloud.starts_with(scheme) && cloud.size() > scheme.size()) << policy;
+  EXPECT_EQ(cloud_socket, (secure ? "wss://" : "ws://") + cloud.substr(scheme.size())) << policy;
   EXPECT_NE(policy.find("; style-src 'self' 'unsafe-inline' https://"), std::string::npos);
   EXPECT_NE(policy.find("; img-src 'self' asset: https: data:; script-src 'self'"), std::string::npos);
   EXPECT_TRUE(policy.ends_with("script-src 'self'")) << policy;
