@@ -140,4 +140,16 @@ describe("sidebar drag and drop in the window", () => {
       { id: ids.web, parent_id: null },
     ]);
   });
+
+  it("shows another installation's change through the realtime feed, well before the minute's sync", async () => {
+    const renamed = await account.client
+      .from("servers")
+      .upsert({ id: ids.beta, name: "gamma", host: "10.9.0.2", order_index: 1, group_id: ids.prod });
+    expect(renamed.error).toBeNull();
+    await app.driver.wait(
+      async () => (await serverRow(ids.beta).getAttribute("textContent")).includes("gamma"),
+      15_000,
+      "the change did not reach the page through the realtime feed",
+    );
+  });
 });
