@@ -10,7 +10,8 @@ type DataLayer = typeof import("./index");
 let cloud: DataLayer;
 
 const run = `${Date.now().toString(36)}${Math.random().toString(36).slice(2, 6)}`;
-const password = "correct horse battery";
+// A new password for each run, known only to this process.
+const password = crypto.randomUUID();
 
 // A fresh id each time: rows from earlier runs stay in the shared stand-in.
 function record(overrides: Partial<Server> = {}): Server {

@@ -7,7 +7,8 @@ import type { Server } from "../inventory/records";
 import { makeServer } from "../test/records";
 
 const standin = inject("cloudStandin");
-const password = "correct horse battery";
+// A new password for each run, known only to this process.
+const password = crypto.randomUUID();
 const email = `two-installations-${Date.now().toString(36)}${Math.random().toString(36).slice(2, 6)}@example.com`;
 
 /** A loopback TCP relay in front of the stand-in, so one installation can lose the cloud and get it back. */
