@@ -20,6 +20,12 @@ describe("themes and page content in window main", () => {
   async function restartPageWithTheme(themeId: string): Promise<void> {
     await app.driver.executeScript(`localStorage.setItem("app.theme", arguments[0]);`, themeId);
     await app.driver.navigate().refresh();
+    // The entry applies the stored theme before its first render; wait until it has run.
+    await app.driver.wait(
+      () => app.driver.executeScript(`return document.readyState === "complete" && !!window.__VINTRAL_AUTOMATION__`),
+      15_000,
+      "the page's entry did not run after the reload",
+    );
   }
 
   /** The colour at the window's centre, as RGB: the root background while no screen or overlay covers the start route. */
