@@ -13,12 +13,16 @@ SessionMap& sessions() {
 
 void Scrollback::append(const char* data, std::size_t size) {
   if (size >= kLimit) {
-    bytes.assign(data + (size - kLimit), kLimit);
+    bytes_.assign(data + (size - kLimit), kLimit);
     return;
   }
-  const std::size_t total = bytes.size() + size;
-  if (total > kLimit) bytes.erase(0, total - kLimit);
-  bytes.append(data, size);
+  if (bytes_.size() + size > 2 * kLimit) bytes_.erase(0, bytes_.size() - (kLimit - size));
+  bytes_.append(data, size);
+}
+
+std::string_view Scrollback::text() const {
+  const std::string_view all(bytes_);
+  return all.size() > kLimit ? all.substr(all.size() - kLimit) : all;
 }
 
 LockedSessions::LockedSessions() : guard_(g_sessions_lock), map_(&sessions()) {}

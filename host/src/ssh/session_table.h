@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "ssh/ssh_connection.h"
@@ -15,8 +16,14 @@ namespace vintral::ssh {
 struct Scrollback {
   static constexpr std::size_t kLimit = 262'144;
   std::mutex lock;
-  std::string bytes;
   void append(const char* data, std::size_t size);
+  // The last kLimit bytes (fewer while less has arrived).
+  std::string_view text() const;
+
+ private:
+  // Holds up to twice the limit, so dropping old bytes moves the kept tail once per kLimit bytes
+  // appended rather than on every chunk.
+  std::string bytes_;
 };
 
 // The interactive shell's channel. `lock` is the channel lock: the reader holds it for one read,

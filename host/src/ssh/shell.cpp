@@ -19,7 +19,7 @@ CommandResult ssh_shell_open(const std::string& id) {
   if (entry == nullptr) return CommandResult::failure(std::string(kSessionNotFound));
   if (entry->shell) {
     std::lock_guard guard(entry->output->lock);
-    return CommandResult::success(Json(utf8_lossy(entry->output->bytes)));
+    return CommandResult::success(Json(utf8_lossy(entry->output->text())));
   }
 
   SshConnection& connection = *entry->session;

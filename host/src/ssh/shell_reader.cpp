@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <chrono>
 #include <thread>
 
@@ -13,17 +12,19 @@
 namespace vintral::ssh {
 namespace {
 
-constexpr std::size_t kReadSize = 4096;
+// Output that is already waiting is read on and sent as one event of at most this many bytes, so
+// a burst costs the page far fewer events; a lone echo still goes out after its own read.
+constexpr std::size_t kEventLimit = 64 * 1024;
 constexpr std::chrono::milliseconds kIdlePause{10};
 
-// One read attempt. While a command has the session in blocking mode no read is started (it could
-// wait for the server); that counts as "would block".
-ssize_t read_once(ShellChannel& shell, char* buffer) {
+// One read attempt into `buffer`. While a command has the session in blocking mode no read is
+// started (it could wait for the server); that counts as "would block".
+ssize_t read_once(ShellChannel& shell, char* buffer, std::size_t size) {
   std::lock_guard channel_guard(shell.lock);
   SshConnection& connection = shell.channel.connection();
   std::lock_guard session_guard(connection.lock);
   if (connection.blocking) return LIBSSH2_ERROR_EAGAIN;
-  return libssh2_channel_read(shell.channel.get(), buffer, kReadSize);
+  return libssh2_channel_read(shell.channel.get(), buffer, size);
 }
 
 bool command_has_session(ShellChannel& shell) {
@@ -32,12 +33,40 @@ bool command_has_session(ShellChannel& shell) {
   return connection.blocking;
 }
 
+// Reads what the channel has waiting, up to kEventLimit bytes in `block`. Returns the last read's
+// result: EAGAIN when the channel ran dry, 0 or an error when it ended, > 0 when the block is full.
+ssize_t read_waiting(ShellChannel& shell, std::string& block) {
+  block.resize(kEventLimit);
+  std::size_t filled = 0;
+  ssize_t n = 0;
+  while (filled < kEventLimit) {
+    n = read_once(shell, block.data() + filled, kEventLimit - filled);
+    if (n <= 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  block.resize(filled);
+  return n;
+}
+
 void reader_loop(std::shared_ptr<ShellChannel> shell, std::shared_ptr<Scrollback> output, std::string id) {
   const std::string event = "ssh-data-" + id;
-  std::array<char, kReadSize> buffer{};
+  std::string block;
   std::string pending;  // start of a character whose remaining bytes are still on the way
   for (;;) {
-    const ssize_t n = read_once(*shell, buffer.data());
+    const ssize_t n = read_waiting(*shell, block);
+    if (!block.empty()) {
+      // Into the scrollback exactly as emitted, so a view that re-attaches can tell the overlap.
+      {
+        std::lock_guard guard(output->lock);
+        output->append(block.data(), block.size());
+      }
+      pending.append(block);
+      const std::size_t carry = incomplete_utf8_tail(pending);
+      if (pending.size() > carry) {
+        emit_event(event, Json(utf8_lossy(std::string_view(pending).substr(0, pending.size() - carry))));
+        pending.erase(0, pending.size() - carry);
+      }
+    }
     if (n == LIBSSH2_ERROR_EAGAIN) {
       // Wake as soon as the socket has data, at the latest after the idle pause.
       if (command_has_session(*shell)) {
@@ -48,17 +77,6 @@ void reader_loop(std::shared_ptr<ShellChannel> shell, std::shared_ptr<Scrollback
       continue;
     }
     if (n <= 0) break;
-    const auto size = static_cast<std::size_t>(n);
-    {
-      std::lock_guard guard(output->lock);
-      output->append(buffer.data(), size);
-    }
-    pending.append(buffer.data(), size);
-    const std::size_t carry = incomplete_utf8_tail(pending);
-    if (pending.size() > carry) {
-      emit_event(event, Json(utf8_lossy(std::string_view(pending).substr(0, pending.size() - carry))));
-      pending.erase(0, pending.size() - carry);
-    }
   }
   log_info(kSshLogTarget, fmt::format("SSH reader thread exited for session {}", id));
 }

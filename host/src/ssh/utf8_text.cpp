@@ -47,17 +47,24 @@ Step step_at(std::string_view s, std::size_t i) {
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
+  std::size_t run = 0;  // start of the valid bytes not copied yet
   std::size_t i = 0;
   while (i < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const Step step = step_at(bytes, i);
     if (step.valid_length > 0) {
-      out.append(bytes.substr(i, step.valid_length));
       i += step.valid_length;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      i += step.invalid_length;
+      continue;
     }
+    out.append(bytes.substr(run, i - run));
+    out.append("\xEF\xBF\xBD");
+    i += step.invalid_length;
+    run = i;
   }
+  out.append(bytes.substr(run));
   return out;
 }
 

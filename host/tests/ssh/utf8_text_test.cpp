@@ -19,6 +19,7 @@ TEST(Utf8Text, LossyDecodingReplacesEachBrokenSequenceOnce) {
       {"\xE2\x82" "x", kReplacement + "x"},
       {"\xF0\x9D\x84", kReplacement},
       {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},  // a surrogate is invalid byte by byte
+      {"ab\xE2\x82\xAC" "cd\xFF" "ef\xC3", "ab\xE2\x82\xAC" "cd" + kReplacement + "ef" + kReplacement},  // runs around them kept
   };
   for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
 }
