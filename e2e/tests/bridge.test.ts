@@ -83,6 +83,34 @@ describe("the bridge between page and host", () => {
     expect(payloads.map((p) => p.n)).toEqual(Array.from({ length: 2000 }, (_, i) => i));
   });
 
+  it("delivers a flood larger than one delivery turn whole and in order", async () => {
+    const outcome = await app.inPage<{ small: number[]; big: number[] }>(`
+      const ipc = window.__VINTRAL_IPC__;
+      const small = [];
+      const big = [];
+      await ipc.listen("flood-small", (e) => small.push(e.payload.n));
+      await ipc.listen("flood-big", (e) => big.push(e.payload.data.length === 1536 * 1024 ? e.payload.n : -1));
+      await ipc.invoke("plugin:probe|emit_from_worker", { event: "flood-small", count: 20000, payloadBytes: 8 });
+      await ipc.invoke("plugin:probe|emit_from_worker", { event: "flood-big", count: 5, payloadBytes: 1536 * 1024 });
+      const until = Date.now() + 60000;
+      while ((small.length < 20000 || big.length < 5) && Date.now() < until) await new Promise((r) => setTimeout(r, 50));
+      done({ small, big });`);
+    expect(outcome.small).toEqual(Array.from({ length: 20000 }, (_, i) => i));
+    expect(outcome.big).toEqual([0, 1, 2, 3, 4]);
+  });
+
+  it("hands a payload with a __proto__ key to the listener as plain data", async () => {
+    const payload = await app.inPage<unknown>(`
+      const ipc = window.__VINTRAL_IPC__;
+      let got;
+      await ipc.listen("proto-key", (e) => (got = e.payload));
+      await ipc.invoke("plugin:event|emit", { event: "proto-key", payload: JSON.parse('{"__proto__": {"polluted": true}, "n": 1}') });
+      const until = Date.now() + 10000;
+      while (got === undefined && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
+      done({ own: Object.keys(got), polluted: got.polluted === true, plain: Object.getPrototypeOf(got) === Object.prototype });`);
+    expect(payload).toEqual({ own: ["__proto__", "n"], polluted: false, plain: true });
+  });
+
   it("stops delivering after unlisten and across a page's own emit", async () => {
     const outcome = await app.inPage<{ before: number; after: number; rejected: unknown }>(`
       const ipc = window.__VINTRAL_IPC__;

@@ -16,8 +16,11 @@ struct QueuedEvent {
   std::string payload_json;
 };
 
-// A batch stops growing past this size so one huge backlog does not become one huge script call.
-constexpr std::size_t kBatchBytes = 16u << 20;
+// One drain hands the page at most this much, so a flood of events leaves the page's input and
+// painting room between batches; the rest waits for the next turn. A single larger event still
+// goes alone.
+constexpr std::size_t kBatchBytes = 2u << 20;
+constexpr std::size_t kBatchEvents = 8192;
 
 std::mutex g_lock;
 std::vector<QueuedEvent> g_queue;  // guarded by g_lock
@@ -37,10 +40,9 @@ void schedule_drain_locked() {
   g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
 }
 
-void on_delivered(GObject* view, GAsyncResult* result, gpointer script) {
-  delete static_cast<std::string*>(script);
+void on_delivered(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (value) g_object_unref(value);
   if (error) g_error_free(error);  // a page that is reloading drops its events; senders never hear of it
   std::lock_guard guard(g_lock);
@@ -48,13 +50,21 @@ void on_delivered(GObject* view, GAsyncResult* result, gpointer script) {
   if (g_queue_head < g_queue.size()) schedule_drain_locked();
 }
 
+// The batch text as a GVariant string without copying it; the variant frees the text.
+GVariant* take_as_variant(std::string* text) {
+  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, text->c_str(), text->size() + 1, TRUE,
+                                 [](gpointer data) { delete static_cast<std::string*>(data); }, text);
+}
+
 std::vector<QueuedEvent> take_batch() {
   std::lock_guard guard(g_lock);
   g_drain_scheduled = false;
   std::vector<QueuedEvent> batch;
   std::size_t bytes = 0;
-  while (g_queue_head < g_queue.size() && (batch.empty() || bytes < kBatchBytes)) {
-    bytes += g_queue[g_queue_head].payload_json.size();
+  while (g_queue_head < g_queue.size() && batch.size() < kBatchEvents) {
+    const std::size_t size = g_queue[g_queue_head].payload_json.size();
+    if (!batch.empty() && bytes + size > kBatchBytes) break;
+    bytes += size;
     batch.push_back(std::move(g_queue[g_queue_head++]));
   }
   if (g_queue_head == g_queue.size()) {
@@ -88,19 +98,14 @@ gboolean drain(gpointer) {
     std::lock_guard guard(g_lock);
     g_call_in_flight = true;
   }
-  // The batch is JSON, which is also a script expression, so the page gets it without a parse step
-  // of its own. An object literal treats a "__proto__" key differently from JSON, so such a batch
-  // goes in as a string for JSON.parse instead.
-  auto* script = new std::string("window.__VINTRAL_DELIVER__(");
-  if (text->find("\"__proto__\"") == std::string::npos) {
-    script->append(*text);
-  } else {
-    script->append(Json(*text).dump());
-  }
-  script->append(");");
-  delete text;
-  webkit_web_view_evaluate_javascript(view, script->data(), static_cast<gssize>(script->size()), nullptr, nullptr,
-                                      nullptr, on_delivered, script);
+  // The batch travels as one string argument and the page parses it with JSON.parse: far cheaper
+  // for large payloads than a script text the engine has to compile.
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&arguments, "{sv}", "batch", take_as_variant(text));
+  webkit_web_view_call_async_javascript_function(view, "window.__VINTRAL_DELIVER__(batch);", -1,
+                                                 g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+                                                 on_delivered, nullptr);
   return G_SOURCE_REMOVE;
 }
 

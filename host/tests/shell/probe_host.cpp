@@ -1,6 +1,8 @@
 // The application (its shell and every command body) with one extra plug-in, "probe", for end-to-end tests and benchmarks:
 // it emits events from a worker of the async runtime, records page timings and prints reports.
 //   vintral-probe [--automation] [--data-dir=DIR] [--probe-script=FILE]
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -54,7 +56,11 @@ vintral::shell::Plugin probe_plugin() {
     const std::string event = args.value("event", std::string("probe"));
     const std::size_t bytes = args.value("payloadBytes", std::size_t{0});
     vintral::spawn_task([event, bytes] {
-      std::string payload = "{\"at\":" + std::to_string(now_epoch_ms()) + ",\"data\":\"" + std::string(bytes, 'x') + "\"}";
+      // The payload is built first and stamped last, so the time covers the emit and nothing before it.
+      constexpr std::size_t kStampWidth = 20;
+      std::string payload = "{\"at\":" + std::string(kStampWidth, ' ') + ",\"data\":\"" + std::string(bytes, 'x') + "\"}";
+      const std::string stamp = fmt::format("{:<{}.3f}", now_epoch_ms(), kStampWidth);
+      payload.replace(6, kStampWidth, stamp);
       vintral::emit_event_json(event, std::move(payload));
     });
     reply(CommandResult::success());

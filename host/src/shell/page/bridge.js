@@ -51,9 +51,9 @@
     );
   }
 
-  // batch: [[event name, payload], ...], or the same as JSON text.
+  // batch: JSON text of [[event name, payload], ...].
   function deliver(batch) {
-    for (const [event, payload] of typeof batch === 'string' ? JSON.parse(batch) : batch) {
+    for (const [event, payload] of JSON.parse(batch)) {
       const handlers = listenersByEvent.get(event);
       if (!handlers) continue;
       for (const [id, handler] of handlers) {
