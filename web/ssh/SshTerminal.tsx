@@ -277,7 +277,7 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
     let unlisten: UnlistenFn | null = null;
     let resizeSubscription: Subscription | null = null;
     let overlapTimer: ReturnType<typeof setTimeout> | undefined;
-    const pump = createOutputPump((data, parsed) => emulator.write(data, parsed));
+    const pump = createOutputPump(emulator);
     const held: string[] = [];
     let filter: ReturnType<typeof createOverlapFilter> | null = null;
     const writeAll = (chunks: string[]) => chunks.forEach((chunk) => pump.push(chunk));

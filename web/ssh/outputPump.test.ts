@@ -1,19 +1,22 @@
 import { describe, expect, it } from "vitest";
-import { FIRST_JOINED_WRITE, MAX_WRITE, MIN_JOINED_WRITE, createOutputPump } from "./outputPump";
+import { FIRST_JOINED_WRITE, MAX_WRITE, MIN_JOINED_WRITE, PARSE_BUDGET_MS, createOutputPump } from "./outputPump";
 
-/** An emulator stand-in that parses a write only when the test says so. */
+/** An emulator stand-in that parses a write only when the test says so, taking `parseMs` for it. */
 function slowEmulator() {
-  const pending: { data: string; parsed: () => void }[] = [];
+  const pending: { data: string; timed: boolean; parsed: (parseMs: number) => void }[] = [];
   const parsedText: string[] = [];
   return {
-    write: (data: string, parsed: () => void) => pending.push({ data, parsed }),
+    write: (data: string, parsed: () => void) => pending.push({ data, timed: false, parsed }),
+    writeTimed: (data: string, parsed: (parseMs: number) => void) => pending.push({ data, timed: true, parsed }),
+    /** Whether the oldest write in flight is a timed one. */
+    nextIsTimed: () => pending[0]!.timed,
     inFlight: () => pending.reduce((sum, w) => sum + w.data.length, 0),
     writesInFlight: () => pending.length,
     /** Parses the oldest write; returns its size. */
-    parseOne() {
+    parseOne(parseMs = 1) {
       const next = pending.shift()!;
       parsedText.push(next.data);
-      next.parsed();
+      next.parsed(parseMs);
       return next.data.length;
     },
     parseAll() {
@@ -23,14 +26,14 @@ function slowEmulator() {
   };
 }
 
-/** Numbered chunks of exactly CHUNK characters, as the host sends them under load. */
+/** Numbered chunks of exactly CHUNK characters, so a reordering or a loss shows. */
 const CHUNK = 4096;
 const chunk = (i: number) => `${String(i).padStart(6, "0")}:${"x".repeat(CHUNK - 8)}\n`;
 
 describe("output flow control", () => {
   it("keeps a burst far beyond the emulator's buffer, in order, one write at a time", () => {
     const emulator = slowEmulator();
-    const pump = createOutputPump(emulator.write);
+    const pump = createOutputPump(emulator);
     const chunks = Array.from({ length: 3000 }, (_, i) => `${String(i).padStart(6, "0")}:${"x".repeat(4089)}\n`);
 
     for (const chunk of chunks) pump.push(chunk);
@@ -45,7 +48,7 @@ describe("output flow control", () => {
 
   it("writes straight through while the emulator keeps up, and nothing after close", () => {
     const emulator = slowEmulator();
-    const pump = createOutputPump(emulator.write);
+    const pump = createOutputPump(emulator);
     pump.push("a");
     pump.push("");
     pump.push("b");
@@ -58,23 +61,21 @@ describe("output flow control", () => {
   });
 
   it.each([
-    // round time of every joined write, and where the joined writes end up
-    { roundMs: 10, settlesAt: MAX_WRITE, note: "a fast page grows them, doubling at most, to the largest" },
-    { roundMs: 100, settlesAt: FIRST_JOINED_WRITE, note: "rounds on target keep the size" },
-    { roundMs: 1000, settlesAt: MIN_JOINED_WRITE, note: "a slow page shrinks them to the smallest" },
-  ])("sizes joined writes by how long they take: $note", ({ roundMs, settlesAt }) => {
-    let clock = 0;
+    // parse time of every joined write, and where the joined writes end up
+    { parseMs: PARSE_BUDGET_MS / 4, settlesAt: MAX_WRITE, note: "quick parses grow them, doubling at most, to the largest" },
+    { parseMs: PARSE_BUDGET_MS, settlesAt: FIRST_JOINED_WRITE, note: "parses on budget keep the size" },
+    { parseMs: PARSE_BUDGET_MS * 10, settlesAt: MIN_JOINED_WRITE, note: "slow parses shrink them to the smallest" },
+  ])("sizes joined writes by how long they take to parse: $note", ({ parseMs, settlesAt }) => {
     const emulator = slowEmulator();
-    const pump = createOutputPump(emulator.write, () => clock);
+    const pump = createOutputPump(emulator);
     const chunks = Array.from({ length: 6000 }, (_, i) => chunk(i));
     for (const c of chunks) pump.push(c);
 
     const sizes: number[] = [];
-    emulator.parseOne(); // the first chunk went out alone
-    for (let round = 0; round < 12; round++) {
-      clock += roundMs;
-      sizes.push(emulator.parseOne());
-    }
+    expect(emulator.nextIsTimed()).toBe(false);
+    emulator.parseOne(parseMs * 100); // the first chunk went out alone and says nothing about the size
+    expect(emulator.nextIsTimed()).toBe(true);
+    for (let round = 0; round < 12; round++) sizes.push(emulator.parseOne(parseMs));
     for (let i = 1; i < sizes.length; i++) expect(sizes[i]!).toBeLessThanOrEqual(2 * sizes[i - 1]! + CHUNK);
     expect(sizes.at(-1)!).toBeLessThanOrEqual(settlesAt);
     expect(sizes.at(-1)!).toBeGreaterThan(settlesAt - CHUNK);
@@ -85,11 +86,13 @@ describe("output flow control", () => {
 
   it("after a flood, a lone echo is written at once", () => {
     const emulator = slowEmulator();
-    const pump = createOutputPump(emulator.write);
+    const pump = createOutputPump(emulator);
     for (let i = 0; i < 50; i++) pump.push(chunk(i));
     emulator.parseAll();
     pump.push("$ ");
     expect(emulator.writesInFlight()).toBe(1);
+    // Untimed, so the emulator parses it at once rather than on the page's next turn.
+    expect(emulator.nextIsTimed()).toBe(false);
     expect(emulator.parseOne()).toBe(2);
   });
 });

@@ -4,18 +4,22 @@
 // joined as the next write: a lone keystroke echo is written at once, while a flood becomes a few
 // large writes and so few frames. Nothing is ever dropped or reordered.
 //
-// How much is joined follows how long a joined write took from write to parsed (parsing plus the
-// frames and other work in between): it aims at TARGET_ROUND_MS, so the page answers input within
-// about that time however fast the machine parses.
+// How much is joined follows how long the last joined write took to parse: it aims at
+// PARSE_BUDGET_MS, so one write never holds the page for long, however fast the machine parses.
 
-export type WriteWithCallback = (data: string, parsed: () => void) => void;
+/** The emulator's writes: a plain one for output that can go out at once, a timed one for joined output. */
+export interface EmulatorWrites {
+  write(data: string, parsed: () => void): void;
+  /** `parsed` gets how long parsing `data` itself took (ms). */
+  writeTimed(data: string, parsed: (parseMs: number) => void): void;
+}
 
-/** The time a joined write should take from write to parsed. */
-export const TARGET_ROUND_MS = 100;
+/** How long parsing one joined write should hold the page. */
+export const PARSE_BUDGET_MS = 25;
 /** Bounds of a joined write (characters); a single chunk that is larger still goes out whole. */
 export const MIN_JOINED_WRITE = 16 * 1024;
 export const FIRST_JOINED_WRITE = 64 * 1024;
-export const MAX_WRITE = 2 * 1024 * 1024;
+export const MAX_WRITE = 1024 * 1024;
 
 export interface OutputPump {
   push(text: string): void;
@@ -25,7 +29,7 @@ export interface OutputPump {
   close(): void;
 }
 
-export function createOutputPump(write: WriteWithCallback, now: () => number = () => performance.now()): OutputPump {
+export function createOutputPump(emulator: EmulatorWrites): OutputPump {
   let writing = false;
   let waitingChars = 0;
   let queue: string[] = [];
@@ -34,21 +38,30 @@ export function createOutputPump(write: WriteWithCallback, now: () => number = (
   let closed = false;
 
   // A write that filled at least half the limit says how large the next one can be: at most
-  // twice as large, so one quick round does not jump straight to the largest write.
-  const adapt = (size: number, elapsed: number) => {
+  // twice as large, so one quick parse does not jump straight to the largest write.
+  const adapt = (size: number, parseMs: number) => {
     if (size < joinLimit / 2) return;
-    const scaled = joinLimit * Math.min(2, TARGET_ROUND_MS / Math.max(elapsed, 1));
+    const scaled = joinLimit * Math.min(2, PARSE_BUDGET_MS / Math.max(parseMs, 1));
     joinLimit = Math.round(Math.min(MAX_WRITE, Math.max(MIN_JOINED_WRITE, scaled)));
   };
 
-  const send = (data: string, joined: boolean) => {
+  const parsed = () => {
+    writing = false;
+    if (!closed) sendWaiting();
+  };
+
+  // Output that finds the emulator idle (a keystroke's echo) goes out untimed: the emulator then
+  // parses it at once, where a timed write would wait for the page's next turn.
+  const sendAlone = (data: string) => {
     writing = true;
-    const started = now();
-    write(data, () => {
-      writing = false;
-      if (closed) return;
-      if (joined) adapt(data.length, now() - started);
-      sendWaiting();
+    emulator.write(data, parsed);
+  };
+
+  const sendJoined = (data: string) => {
+    writing = true;
+    emulator.writeTimed(data, (parseMs) => {
+      if (!closed) adapt(data.length, parseMs);
+      parsed();
     });
   };
 
@@ -69,14 +82,14 @@ export function createOutputPump(write: WriteWithCallback, now: () => number = (
       head = 0;
     }
     waitingChars -= size;
-    send(parts.length === 1 ? parts[0]! : parts.join(""), true);
+    sendJoined(parts.length === 1 ? parts[0]! : parts.join(""));
   };
 
   return {
     push(text) {
       if (closed || text.length === 0) return;
       if (!writing) {
-        send(text, false);
+        sendAlone(text);
         return;
       }
       queue.push(text);

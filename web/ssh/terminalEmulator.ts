@@ -33,6 +33,8 @@ export interface Emulator {
   /** Redraws every visible row. */
   refreshAll(): void;
   write(data: string, parsed?: () => void): void;
+  /** As `write`; `parsed` gets how long parsing `data` itself took (ms), not the wait before it. */
+  writeTimed(data: string, parsed: (parseMs: number) => void): void;
   /** Sends text as a paste: bracketed when the shell asked for it, line endings as a terminal sends them. */
   paste(text: string): void;
   focus(): void;
@@ -82,6 +84,14 @@ export function createEmulator(options: EmulatorOptions): Emulator {
     open: (parent) => terminal.open(parent),
     refreshAll: () => terminal.refresh(0, terminal.rows - 1),
     write: (data, parsed) => terminal.write(data, parsed),
+    writeTimed: (data, parsed) => {
+      // Writes are parsed in order, so the empty one's callback marks when parsing `data` begins.
+      let started = performance.now();
+      terminal.write("", () => {
+        started = performance.now();
+      });
+      terminal.write(data, () => parsed(performance.now() - started));
+    },
     paste: (text) => terminal.paste(text),
     focus: () => terminal.focus(),
     getSelection: () => terminal.getSelection(),

@@ -99,6 +99,9 @@ export class FakeEmulator implements Emulator {
     this.writes.push(data);
     if (parsed) queueMicrotask(parsed);
   }
+  writeTimed(data: string, parsed: (parseMs: number) => void): void {
+    this.write(data, () => parsed(0));
+  }
   paste(text: string): void {
     this.pastes.push(text);
     // As the emulator does without bracketed paste: line endings become CR, one data chunk.
