@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { FIRST_JOINED_WRITE, MAX_WRITE, MIN_JOINED_WRITE, PARSE_BUDGET_MS, createOutputPump } from "./outputPump";
+import { MAX_WRITE, MIN_JOINED_WRITE, createOutputPump } from "./outputPump";
 
 /** An emulator stand-in that parses a write only when the test says so, taking `parseMs` for it. */
 function slowEmulator() {
@@ -61,24 +61,33 @@ describe("output flow control", () => {
   });
 
   it.each([
-    // parse time of every joined write, and where the joined writes end up
-    { parseMs: PARSE_BUDGET_MS / 4, settlesAt: MAX_WRITE, note: "quick parses grow them, doubling at most, to the largest" },
-    { parseMs: PARSE_BUDGET_MS, settlesAt: FIRST_JOINED_WRITE, note: "parses on budget keep the size" },
-    { parseMs: PARSE_BUDGET_MS * 10, settlesAt: MIN_JOINED_WRITE, note: "slow parses shrink them to the smallest" },
-  ])("sizes joined writes by how long they take to parse: $note", ({ parseMs, settlesAt }) => {
+    // how fast the page parses (characters per ms), how long it spends on other things between
+    // two writes (frames, events), and the joined write that gives about that much to parsing
+    { rate: 20_000, otherMs: 0, settlesAt: 20_000 * 25, note: "a page that draws quickly parses at most 25 ms at a time" },
+    { rate: 20_000, otherMs: 45, settlesAt: 20_000 * 45, note: "slow frames let parsing take as long as they do" },
+    { rate: 20_000, otherMs: 400, settlesAt: 20_000 * 60, note: "but never more than 60 ms" },
+    { rate: 200_000, otherMs: 30, settlesAt: MAX_WRITE, note: "a fast parser is held to the largest write" },
+    { rate: 200, otherMs: 30, settlesAt: MIN_JOINED_WRITE, note: "a very slow one to the smallest" },
+  ])("sizes joined writes by their parse time: $note", ({ rate, otherMs, settlesAt }) => {
+    let clock = 0;
     const emulator = slowEmulator();
-    const pump = createOutputPump(emulator);
+    const pump = createOutputPump(emulator, () => clock);
     const chunks = Array.from({ length: 6000 }, (_, i) => chunk(i));
     for (const c of chunks) pump.push(c);
 
     const sizes: number[] = [];
-    expect(emulator.nextIsTimed()).toBe(false);
-    emulator.parseOne(parseMs * 100); // the first chunk went out alone and says nothing about the size
+    const parseNext = () => {
+      const parseMs = emulator.inFlight() / rate;
+      clock += otherMs + parseMs;
+      return emulator.parseOne(parseMs);
+    };
+    expect(emulator.nextIsTimed()).toBe(false); // the first chunk went out alone and says nothing about the size
+    parseNext();
     expect(emulator.nextIsTimed()).toBe(true);
-    for (let round = 0; round < 12; round++) sizes.push(emulator.parseOne(parseMs));
+    for (let round = 0; round < 12; round++) sizes.push(parseNext());
     for (let i = 1; i < sizes.length; i++) expect(sizes[i]!).toBeLessThanOrEqual(2 * sizes[i - 1]! + CHUNK);
-    expect(sizes.at(-1)!).toBeLessThanOrEqual(settlesAt);
-    expect(sizes.at(-1)!).toBeGreaterThan(settlesAt - CHUNK);
+    expect(Math.abs(sizes.at(-1)! - settlesAt)).toBeLessThan(2 * CHUNK);
+    expect(Math.max(...sizes)).toBeLessThanOrEqual(MAX_WRITE);
 
     emulator.parseAll();
     expect(emulator.text()).toBe(chunks.join(""));

@@ -4,8 +4,10 @@
 // joined as the next write: a lone keystroke echo is written at once, while a flood becomes a few
 // large writes and so few frames. Nothing is ever dropped or reordered.
 //
-// How much is joined follows how long the last joined write took to parse: it aims at
-// PARSE_BUDGET_MS, so one write never holds the page for long, however fast the machine parses.
+// How much is joined follows how long the last joined write took to parse, against a budget: the
+// time the page spent on everything else (drawing, events) between two writes, within
+// PARSE_BUDGET_MS and MAX_PARSE_BUDGET_MS. So parsing gets about half of the page's time when
+// frames are slow, and one write never holds the page for long, however fast the machine parses.
 
 /** The emulator's writes: a plain one for output that can go out at once, a timed one for joined output. */
 export interface EmulatorWrites {
@@ -14,12 +16,13 @@ export interface EmulatorWrites {
   writeTimed(data: string, parsed: (parseMs: number) => void): void;
 }
 
-/** How long parsing one joined write should hold the page. */
+/** Bounds of how long parsing one joined write should hold the page. */
 export const PARSE_BUDGET_MS = 25;
+export const MAX_PARSE_BUDGET_MS = 60;
 /** Bounds of a joined write (characters); a single chunk that is larger still goes out whole. */
 export const MIN_JOINED_WRITE = 16 * 1024;
 export const FIRST_JOINED_WRITE = 64 * 1024;
-export const MAX_WRITE = 1024 * 1024;
+export const MAX_WRITE = 2 * 1024 * 1024;
 
 export interface OutputPump {
   push(text: string): void;
@@ -29,7 +32,7 @@ export interface OutputPump {
   close(): void;
 }
 
-export function createOutputPump(emulator: EmulatorWrites): OutputPump {
+export function createOutputPump(emulator: EmulatorWrites, now: () => number = () => performance.now()): OutputPump {
   let writing = false;
   let waitingChars = 0;
   let queue: string[] = [];
@@ -39,9 +42,10 @@ export function createOutputPump(emulator: EmulatorWrites): OutputPump {
 
   // A write that filled at least half the limit says how large the next one can be: at most
   // twice as large, so one quick parse does not jump straight to the largest write.
-  const adapt = (size: number, parseMs: number) => {
+  const adapt = (size: number, parseMs: number, otherMs: number) => {
     if (size < joinLimit / 2) return;
-    const scaled = joinLimit * Math.min(2, PARSE_BUDGET_MS / Math.max(parseMs, 1));
+    const budget = Math.min(MAX_PARSE_BUDGET_MS, Math.max(PARSE_BUDGET_MS, otherMs));
+    const scaled = joinLimit * Math.min(2, budget / Math.max(parseMs, 1));
     joinLimit = Math.round(Math.min(MAX_WRITE, Math.max(MIN_JOINED_WRITE, scaled)));
   };
 
@@ -59,8 +63,9 @@ export function createOutputPump(emulator: EmulatorWrites): OutputPump {
 
   const sendJoined = (data: string) => {
     writing = true;
+    const started = now();
     emulator.writeTimed(data, (parseMs) => {
-      if (!closed) adapt(data.length, parseMs);
+      if (!closed) adapt(data.length, parseMs, now() - started - parseMs);
       parsed();
     });
   };
