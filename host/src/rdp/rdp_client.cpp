@@ -13,6 +13,7 @@
 #include "rdp/known_certs.h"
 #include "rdp/payloads.h"
 #include "rdp/rdp_log.h"
+#include "rdp/stack_loggers.h"
 
 namespace vintral::rdp {
 namespace {
@@ -165,6 +166,7 @@ void route_stack_logging() {
     callbacks.message = forward_stack_record;
     WLog_ConfigureAppender(appender, "callbacks", &callbacks);
     WLog_SetLogLevel(root, WLOG_ERROR);
+    create_stack_loggers();
   });
 }
 

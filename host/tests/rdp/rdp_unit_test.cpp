@@ -18,6 +18,7 @@
 #include "rdp/payloads.h"
 #include "rdp/register_rdp_commands.h"
 #include "rdp/session_registry.h"
+#include "rdp/stack_loggers.h"
 #include "test_support.h"
 
 namespace vintral::rdp {
@@ -310,4 +311,17 @@ TEST(KnownCerts, FirstUseRecordsAndAChangeIsRefused) {
 }
 
 }  // namespace
+TEST(StackLoggers, NamesAreWholeTextsWithTheStacksPrefixes) {
+  using namespace std::string_view_literals;
+  const auto bytes =
+      "\0com.freerdp.core.nla\0com.winpr.sspi\0com.freerdp.core.nla\0"  // a repeat is kept once
+      "xcom.freerdp.crypto\0"                                           // inside a longer text: still the name
+      "com.freerdp.\0com.winpr.\0com.freerdp.core.\0"                    // bare prefix, trailing dot
+      "com.freerdp.core %s\0com.winpr.utils"                            // followed by other text; at the very end
+      ""sv;
+  EXPECT_EQ(logger_names_in(bytes),
+            (std::vector<std::string>{"com.freerdp.core.nla", "com.freerdp.crypto", "com.winpr.sspi", "com.winpr.utils"}));
+  EXPECT_TRUE(logger_names_in("").empty());
+}
+
 }  // namespace vintral::rdp
