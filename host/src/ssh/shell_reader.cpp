@@ -78,6 +78,10 @@ void reader_loop(std::shared_ptr<ShellChannel> shell, std::shared_ptr<Scrollback
     }
     if (n <= 0) break;
   }
+  // The reader may hold the last reference to the connection: close it before saying the reader
+  // is done, so whoever waits for that line (shutdown, tests) sees the connection gone too.
+  shell.reset();
+  output.reset();
   log_info(kSshLogTarget, fmt::format("SSH reader thread exited for session {}", id));
 }
 
