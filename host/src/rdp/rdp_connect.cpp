@@ -10,6 +10,7 @@
 
 #include "lib/events.h"
 #include "rdp/connect_control.h"
+#include "rdp/first_connect_turn.h"
 #include "rdp/payloads.h"
 #include "rdp/rdp_client.h"
 #include "rdp/rdp_log.h"
@@ -96,6 +97,11 @@ CommandResult rdp_connect(ConnectRequest request) {
     return report_error(id, fmt::format("No local address: {} (os error {})", std::strerror(err), err));
   }
 
+  FirstConnectTurn turn([&] { return control.ended(); });
+  if (!turn.granted()) {
+    ::close(fd);
+    return report_error(id, ended_text(control));
+  }
   auto client = RdpClient::create(id, request.host, request.port);
   if (!client || !apply_connector_settings(config, fd, client->instance()->context->settings)) {
     ::close(fd);  // the stack never took it over
@@ -109,6 +115,7 @@ CommandResult rdp_connect(ConnectRequest request) {
   wipe(config.password);
   client->wipe_stack_credentials();
 
+  if (ok) turn.connected();
   if (!ok || control.ended()) {
     std::string message = control.ended() ? ended_text(control) : classify_failure(*client);
     client.reset();

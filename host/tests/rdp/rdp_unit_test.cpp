@@ -11,6 +11,7 @@
 #include "rdp/command_channel.h"
 #include "rdp/connector_settings.h"
 #include "rdp/control_commands.h"
+#include "rdp/first_connect_turn.h"
 #include "rdp/frame_rects.h"
 #include "rdp/input_events.h"
 #include "rdp/input_mapping.h"
@@ -322,6 +323,23 @@ TEST(StackLoggers, NamesAreWholeTextsWithTheStacksPrefixes) {
   EXPECT_EQ(logger_names_in(bytes),
             (std::vector<std::string>{"com.freerdp.core.nla", "com.freerdp.crypto", "com.winpr.sspi", "com.winpr.utils"}));
   EXPECT_TRUE(logger_names_in("").empty());
+}
+
+TEST(FirstConnectTurn, ConnectsTakeTurnsUntilOneHasComeThrough) {
+  auto first = std::make_unique<FirstConnectTurn>([] { return false; });
+  ASSERT_TRUE(first->granted());
+
+  int checks = 0;
+  FirstConnectTurn cancelled([&] { return ++checks == 3; });  // a cancel while waiting
+  EXPECT_FALSE(cancelled.granted());
+
+  first.reset();  // a failed connect hands the turn on without warming the stack
+  FirstConnectTurn next([] { return false; });
+  ASSERT_TRUE(next.granted());
+  next.connected();
+  // Warm: further connects run beside the one still holding the turn.
+  FirstConnectTurn beside([] { return true; });
+  EXPECT_TRUE(beside.granted());
 }
 
 }  // namespace vintral::rdp
