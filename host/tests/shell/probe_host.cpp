@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "lib/async_runtime.h"
 #include "lib/context_thread.h"
@@ -57,10 +58,10 @@ vintral::shell::Plugin probe_plugin() {
     const std::size_t bytes = args.value("payloadBytes", std::size_t{0});
     vintral::spawn_task([event, bytes] {
       // The payload is built first and stamped last, so the time covers the emit and nothing before it.
+      constexpr std::string_view kHead = "{\"at\":";
       constexpr std::size_t kStampWidth = 20;
-      std::string payload = "{\"at\":" + std::string(kStampWidth, ' ') + ",\"data\":\"" + std::string(bytes, 'x') + "\"}";
-      const std::string stamp = fmt::format("{:<{}.3f}", now_epoch_ms(), kStampWidth);
-      payload.replace(6, kStampWidth, stamp);
+      std::string payload = std::string(kHead) + std::string(kStampWidth, ' ') + ",\"data\":\"" + std::string(bytes, 'x') + "\"}";
+      payload.replace(kHead.size(), kStampWidth, fmt::format("{:<{}.3f}", now_epoch_ms(), kStampWidth));
       vintral::emit_event_json(event, std::move(payload));
     });
     reply(CommandResult::success());
