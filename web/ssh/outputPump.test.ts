@@ -63,9 +63,9 @@ describe("output flow control", () => {
   it.each([
     // how fast the page parses (characters per ms), how long it spends on other things between
     // two writes (frames, events), and the joined write that gives about that much to parsing
-    { rate: 20_000, otherMs: 0, settlesAt: 20_000 * 25, note: "a page that draws quickly parses at most 25 ms at a time" },
-    { rate: 20_000, otherMs: 45, settlesAt: 20_000 * 45, note: "slow frames let parsing take as long as they do" },
-    { rate: 20_000, otherMs: 400, settlesAt: 20_000 * 60, note: "but never more than 60 ms" },
+    { rate: 20_000, otherMs: 0, settlesAt: 20_000 * 12, note: "a page that draws quickly parses at most 12 ms at a time" },
+    { rate: 20_000, otherMs: 22, settlesAt: 20_000 * 22, note: "slow frames let parsing take as long as they do" },
+    { rate: 20_000, otherMs: 400, settlesAt: 20_000 * 30, note: "but never more than 30 ms" },
     { rate: 200_000, otherMs: 30, settlesAt: MAX_WRITE, note: "a fast parser is held to the largest write" },
     { rate: 200, otherMs: 30, settlesAt: MIN_JOINED_WRITE, note: "a very slow one to the smallest" },
   ])("sizes joined writes by their parse time: $note", ({ rate, otherMs, settlesAt }) => {

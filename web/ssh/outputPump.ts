@@ -17,8 +17,8 @@ export interface EmulatorWrites {
 }
 
 /** Bounds of how long parsing one joined write should hold the page. */
-export const PARSE_BUDGET_MS = 25;
-export const MAX_PARSE_BUDGET_MS = 60;
+export const PARSE_BUDGET_MS = 12;
+export const MAX_PARSE_BUDGET_MS = 30;
 /** Bounds of a joined write (characters); a single chunk that is larger still goes out whole. */
 export const MIN_JOINED_WRITE = 16 * 1024;
 export const FIRST_JOINED_WRITE = 64 * 1024;
