@@ -5,6 +5,7 @@
 #include "shell/event_delivery.h"
 #include "shell/script_bridge.h"
 #include "shell/shell_state.h"
+#include "shell/software_drawing.h"
 
 namespace vintral::shell {
 namespace {
@@ -42,8 +43,7 @@ WebKitSettings* make_settings(const MainWindowSettings& w) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, !w.javascript_disabled);
   webkit_settings_set_enable_developer_extras(settings, w.devtools);
-  // Software drawing: the page is a plain document and this saves a great deal of memory.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(settings, kAccelerationPolicy);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   return settings;

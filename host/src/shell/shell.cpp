@@ -10,6 +10,7 @@
 #include "shell/main_window.h"
 #include "shell/plugins/plugins.h"
 #include "shell/shell_state.h"
+#include "shell/software_drawing.h"
 
 namespace vintral::shell {
 namespace {
@@ -90,6 +91,7 @@ std::variant<int, std::string> run_application(Builder builder, AppContext conte
   s.data_dir = s.options.data_dir.empty() ? default_data_dir(s.context.config.identifier)
                                           : std::filesystem::path(s.options.data_dir);
 
+  skip_unused_gpu_probes();
   if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
   s.web_context = make_web_context(s.data_dir);
   register_asset_scheme(s.web_context);
