@@ -149,4 +149,47 @@ describe("the bridge between page and host", () => {
     );
     expect(length).toBe(8 * 1024 * 1024);
   });
+
+  it("keeps one thread's order across small and large events, their text intact", async () => {
+    const sizes = [8, 9 << 20, 8, 8, 3 << 20, 8, 600 << 10, 100, 1536 << 10, 8];
+    const mark = 'é€😀 "quoted" \\ \u0000 line\nend';
+    const seen = await app.inPage<Array<[number, number, boolean, boolean]>>(
+      `
+      const [sizes, mark] = args;
+      const ipc = window.__VINTRAL_IPC__;
+      const seen = [];
+      await ipc.listen("mixed", (e) =>
+        seen.push([e.payload.n, e.payload.data.length, /^x*$/.test(e.payload.data), e.payload.mark === mark]));
+      await ipc.invoke("plugin:probe|emit_sequence", { event: "mixed", sizes, mark });
+      const until = Date.now() + 60000;
+      while (seen.length < sizes.length && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
+      done(seen);`,
+      sizes,
+      mark,
+    );
+    expect(seen).toEqual(sizes.map((size, n) => [n, size, true, true]));
+  });
+
+  // Last: it reloads the page.
+  it("keeps delivering after the page reloads while large events are on their way", async () => {
+    await app.inPage(`
+      const ipc = window.__VINTRAL_IPC__;
+      await ipc.listen("in-flight", () => {});
+      await ipc.invoke("plugin:probe|emit_sequence", { event: "in-flight", sizes: Array(6).fill(8 << 20) });
+      done(null);`);
+    await app.driver.navigate().refresh();
+    await app.driver.wait(
+      () => app.driver.executeScript("return document.readyState === 'complete' && !!window.__VINTRAL_IPC__"),
+      60_000,
+    );
+    expect(await app.invoke("plugin:app|version")).toEqual({ ok: true, value: "1.0.36" });
+    await app.record("after-reload");
+    await app.invoke("plugin:probe|emit_sequence", { event: "after-reload", sizes: [8, 1 << 20, 8] });
+    const payloads = await app.waitForEvents<{ n: number; data: string }>("after-reload", 3);
+    expect(payloads.map((p) => [p.n, p.data.length])).toEqual([
+      [0, 8],
+      [1, 1 << 20],
+      [2, 8],
+    ]);
+  });
 });

@@ -1,20 +1,17 @@
 #include "shell/event_delivery.h"
 
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "lib/event_batch.h"
 #include "lib/events.h"
-#include "lib/json.h"
+#include "shell/page_extension.h"
 #include "shell/shell_state.h"
 
 namespace vintral::shell {
 namespace {
-
-struct QueuedEvent {
-  std::string name;
-  std::string payload_json;
-};
 
 // One drain hands the page at most this much, so a flood of events leaves the page's input and
 // painting room between batches; the rest waits for the next turn. A single larger event still
@@ -28,7 +25,12 @@ std::size_t g_queue_head = 0;      // guarded by g_lock
 bool g_drain_scheduled = false;    // guarded by g_lock
 bool g_call_in_flight = false;     // guarded by g_lock
 
+// Batches at least this large go through the page extension. Below it both ways measure alike and
+// the script call spares the memfd; a flood of small events makes batches of about 300 KB.
+constexpr std::size_t kHandOverBytes = 512u << 10;
+
 // UI thread only.
+bool g_use_extension = false;
 std::unordered_map<std::uint64_t, std::string> g_listener_events;
 std::unordered_map<std::string, int> g_listener_counts;
 
@@ -40,20 +42,49 @@ void schedule_drain_locked() {
   g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
 }
 
-void on_delivered(GObject* view, GAsyncResult* result, gpointer) {
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value) g_object_unref(value);
-  if (error) g_error_free(error);  // a page that is reloading drops its events; senders never hear of it
+void finish_turn() {
   std::lock_guard guard(g_lock);
   g_call_in_flight = false;
   if (g_queue_head < g_queue.size()) schedule_drain_locked();
 }
 
+void on_script_done(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);  // a page that is reloading drops its events; senders never hear of it
+  finish_turn();
+}
+
 // The batch text as a GVariant string without copying it; the variant frees the text.
-GVariant* take_as_variant(std::string* text) {
-  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, text->c_str(), text->size() + 1, TRUE,
-                                 [](gpointer data) { delete static_cast<std::string*>(data); }, text);
+GVariant* take_as_variant(std::shared_ptr<std::string> text) {
+  auto* owner = new std::shared_ptr<std::string>(std::move(text));
+  return g_variant_new_from_data(G_VARIANT_TYPE_STRING, (*owner)->c_str(), (*owner)->size() + 1, TRUE,
+                                 [](gpointer data) { delete static_cast<std::shared_ptr<std::string>*>(data); },
+                                 owner);
+}
+
+// The batch travels as one string argument and the page parses it with JSON.parse: far cheaper
+// for large payloads than a script text the engine has to compile.
+void deliver_by_script(WebKitWebView* view, std::shared_ptr<std::string> text) {
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&arguments, "{sv}", "batch", take_as_variant(std::move(text)));
+  webkit_web_view_call_async_javascript_function(view, "window.__VINTRAL_DELIVER__(batch);", -1,
+                                                 g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+                                                 on_script_done, nullptr);
+}
+
+// Large batches go through the page extension in shared memory: the script-call argument would be
+// converted on this thread and copied twice on its way into the page.
+void deliver_through_extension(WebKitWebView* view, std::shared_ptr<std::string> text) {
+  hand_over_batch(view, *text, [text](HandOver outcome) {
+    if (outcome == HandOver::done) return finish_turn();
+    g_use_extension = false;  // nothing in the page's process takes batches: the script call from now on
+    WebKitWebView* current = state().view;
+    if (current == nullptr) return finish_turn();
+    deliver_by_script(current, text);
+  });
 }
 
 std::vector<QueuedEvent> take_batch() {
@@ -77,19 +108,9 @@ std::vector<QueuedEvent> take_batch() {
 gboolean drain(gpointer) {
   std::vector<QueuedEvent> batch = take_batch();
   WebKitWebView* view = state().view;
-  auto* text = new std::string("[");
-  for (auto& event : batch) {
-    if (!g_listener_counts.contains(event.name)) continue;
-    if (text->size() > 1) text->push_back(',');
-    text->append("[");
-    text->append(Json(event.name).dump());
-    text->push_back(',');
-    text->append(event.payload_json);
-    text->push_back(']');
-  }
-  text->push_back(']');
+  auto text = std::make_shared<std::string>(
+      event_batch_json(batch, [](const std::string& name) { return g_listener_counts.contains(name); }));
   if (view == nullptr || text->size() == 2) {
-    delete text;
     std::lock_guard guard(g_lock);
     if (g_queue_head < g_queue.size()) schedule_drain_locked();
     return G_SOURCE_REMOVE;
@@ -98,14 +119,11 @@ gboolean drain(gpointer) {
     std::lock_guard guard(g_lock);
     g_call_in_flight = true;
   }
-  // The batch travels as one string argument and the page parses it with JSON.parse: far cheaper
-  // for large payloads than a script text the engine has to compile.
-  GVariantBuilder arguments;
-  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&arguments, "{sv}", "batch", take_as_variant(text));
-  webkit_web_view_call_async_javascript_function(view, "window.__VINTRAL_DELIVER__(batch);", -1,
-                                                 g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
-                                                 on_delivered, nullptr);
+  if (g_use_extension && text->size() >= kHandOverBytes) {
+    deliver_through_extension(view, std::move(text));
+  } else {
+    deliver_by_script(view, std::move(text));
+  }
   return G_SOURCE_REMOVE;
 }
 
@@ -117,7 +135,10 @@ void enqueue(std::string name, std::string payload_json) {
 
 }  // namespace
 
-void install_event_delivery() { set_event_sink(enqueue); }
+void install_event_delivery(WebKitWebContext* context) {
+  g_use_extension = load_page_extension(context);
+  set_event_sink(enqueue);
+}
 void remove_event_delivery() { set_event_sink(nullptr); }
 
 void add_listener(std::uint64_t id, const std::string& event) {

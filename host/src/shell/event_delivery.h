@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include <webkit2/webkit2.h>
+
 namespace vintral::shell {
 
 // Installs the event sink: emitted events go into one queue (so each thread's order is kept) and
-// reach the page in batches, one script call per batch, on the UI thread.
-void install_event_delivery();
+// reach the page in batches, one batch at a time, from the UI thread. Call before the first page loads.
+void install_event_delivery(WebKitWebContext* context);
 void remove_event_delivery();
 
 // The page's subscriptions, kept so that events nobody listens to are not sent into the page.

@@ -97,7 +97,7 @@ std::variant<int, std::string> run_application(Builder builder, AppContext conte
   register_asset_scheme(s.web_context);
   if (s.options.automation) allow_automation(s.web_context);
 
-  install_event_delivery();
+  install_event_delivery(s.web_context);
   create_main_window();
   if (s.window == nullptr || s.view == nullptr) return std::string("cannot create window main");
   if (builder.setup) builder.setup();

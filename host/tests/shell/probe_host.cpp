@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/async_runtime.h"
 #include "lib/context_thread.h"
@@ -49,6 +50,18 @@ vintral::shell::Plugin probe_plugin() {
       const std::string data(bytes, 'x');
       for (int i = 0; i < count; ++i) vintral::emit_event(event, Json{{"n", i}, {"data", data}});
       vintral::emit_event(event + "-done", Json{{"count", count}, {"at", now_epoch_ms()}});
+    });
+    reply(CommandResult::success());
+  };
+  // emit_sequence {event, sizes, mark}: one worker emits one event per entry of `sizes`, in order,
+  // each {"n": i, "mark": mark, "data": "<size x>"}.
+  p.commands["emit_sequence"] = [](const Json& args, Resolver reply) {
+    const std::string event = args.value("event", std::string("probe"));
+    const std::vector<std::size_t> sizes = args.value("sizes", std::vector<std::size_t>{});
+    const std::string mark = args.value("mark", std::string());
+    vintral::spawn_task([event, sizes, mark] {
+      for (std::size_t i = 0; i < sizes.size(); ++i)
+        vintral::emit_event(event, Json{{"n", i}, {"mark", mark}, {"data", std::string(sizes[i], 'x')}});
     });
     reply(CommandResult::success());
   };
@@ -99,7 +112,7 @@ int main(int argc, char** argv) {
     if (arg.starts_with("--probe-script=")) builder.extra_page_scripts.push_back(read_file(arg.substr(15)));
   }
   vintral::AppContext context = vintral::build_context_on_own_thread(vintral::build_app_context);
-  for (const char* command : {"emit_from_worker", "emit_timed", "now", "report"})
+  for (const char* command : {"emit_from_worker", "emit_sequence", "emit_timed", "now", "report"})
     context.capability.allowed.insert(std::string("plugin:probe|") + command);
   auto outcome = vintral::shell::run_application(std::move(builder), std::move(context));
   if (const auto* error = std::get_if<std::string>(&outcome)) {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vintral {
+
+struct QueuedEvent {
+  std::string name;
+  std::string payload_json;
+};
+
+// The JSON text [[name, payload], ...] the page's delivery function takes, in queue order, leaving out
+// events nobody listens to; "[]" when none is left.
+std::string event_batch_json(const std::vector<QueuedEvent>& events,
+                             const std::function<bool(const std::string& name)>& has_listener);
+
+}  // namespace vintral

@@ -1,0 +1,108 @@
+// Loaded into the web process: takes the event batches the host hands over in a sealed memfd and
+// passes them to the page's delivery function, so large payloads skip the conversion and copying of
+// a script-call argument. Only the main frame of the application's own origin ever receives one.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kBatchMessage = "vintral-events";
+constexpr const char* kMainFrameKey = "vintral-main-frame";
+constexpr int kRequiredSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+
+std::string g_origin;  // the application's own origin, from the host
+
+bool is_local_origin_uri(const char* uri) {
+  if (uri == nullptr || g_origin.empty()) return false;
+  return std::strncmp(uri, g_origin.c_str(), g_origin.size()) == 0 &&
+         (uri[g_origin.size()] == '/' || uri[g_origin.size()] == 0);
+}
+
+// The page object offers its main frame only through a deprecated call, so the frame is noted
+// whenever a main frame's window object is (re)created.
+void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  g_object_set_data_full(G_OBJECT(page), kMainFrameKey, g_object_ref(frame), g_object_unref);
+}
+
+// The batch's bytes, mapped read-only; empty when the descriptor is not a sealed memfd of `size` bytes.
+struct MappedBatch {
+  void* data = MAP_FAILED;
+  std::size_t size = 0;
+};
+
+MappedBatch map_batch(int fd, guint64 size) {
+  MappedBatch batch;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || static_cast<guint64>(info.st_size) != size || size == 0) return batch;
+  const int seals = fcntl(fd, F_GET_SEALS);
+  if (seals < 0 || (seals & kRequiredSeals) != kRequiredSeals) return batch;
+  batch.data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  batch.size = size;
+  return batch;
+}
+
+void deliver(WebKitWebPage* page, const MappedBatch& batch) {
+  auto* frame = static_cast<WebKitFrame*>(g_object_get_data(G_OBJECT(page), kMainFrameKey));
+  if (frame == nullptr || !is_local_origin_uri(webkit_frame_get_uri(frame)) ||
+      !is_local_origin_uri(webkit_web_page_get_uri(page)))
+    return;
+  JSCContext* context = webkit_frame_get_js_context(frame);
+  JSCValue* window = jsc_context_get_global_object(context);
+  JSCValue* deliver_function = jsc_value_object_get_property(window, "__VINTRAL_DELIVER__");
+  if (jsc_value_is_function(deliver_function)) {
+    GBytes* bytes = g_bytes_new_static(batch.data, batch.size);
+    JSCValue* text = jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
+    JSCValue* result = jsc_value_function_call(deliver_function, JSC_TYPE_VALUE, text, G_TYPE_NONE);
+    g_object_unref(result);
+    g_object_unref(text);
+    jsc_context_clear_exception(context);
+  }
+  g_object_unref(deliver_function);
+  g_object_unref(window);
+  g_object_unref(context);
+}
+
+gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kBatchMessage) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  GUnixFDList* descriptors = webkit_user_message_get_fd_list(message);
+  if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_UINT64) && descriptors != nullptr &&
+      g_unix_fd_list_get_length(descriptors) == 1) {
+    const int fd = g_unix_fd_list_get(descriptors, 0, nullptr);
+    if (fd >= 0) {
+      MappedBatch batch = map_batch(fd, g_variant_get_uint64(parameters));
+      close(fd);
+      if (batch.data != MAP_FAILED) {
+        deliver(page, batch);
+        munmap(batch.data, batch.size);
+      }
+    }
+  }
+  // Always answered: the host sends the next batch only after this one is through.
+  webkit_user_message_send_reply(message, webkit_user_message_new(kBatchMessage, nullptr));
+  return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                                const GVariant* user_data) {
+  auto* data = const_cast<GVariant*>(user_data);
+  if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE_STRING)) return;
+  g_origin = g_variant_get_string(data, nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                   nullptr);
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+}
