@@ -6,7 +6,7 @@
 #include "lib/context_thread.h"
 #include "lib/register_lib_commands.h"
 #include "lib/setup_main_window.h"
-#include "rdp/register_rdp_commands.h"
+#include "rdp/rdp_module_loader.h"
 #include "shell/plugins/plugins.h"
 #include "shell/shell.h"
 #include "ssh/register_ssh_commands.h"
@@ -22,7 +22,7 @@ void run(int argc, char** argv) {
   builder.command_handler = invoke_handler;
   register_lib_commands();
   ssh::register_ssh_commands();
-  rdp::register_rdp_commands();
+  rdp::register_rdp_commands(rdp::rdp_module_beside_executable);
 
   AppContext context = build_context_on_own_thread(build_app_context);
 

@@ -2,17 +2,27 @@
 
 #include "lib/command_args.h"
 #include "lib/dispatcher.h"
-#include "rdp/control_commands.h"
 #include "rdp/input_events.h"
-#include "rdp/rdp_connect.h"
+#include "rdp/rdp_module.h"
 
 namespace vintral::rdp {
+namespace {
 
-void register_rdp_commands() {
+// Runs `use` with the stack, or answers why there is none.
+template <typename Use>
+void with_stack(RdpModuleLookup (*find_module)(), const Resolver& resolve, Use use) {
+  const RdpModuleLookup found = find_module();
+  if (const auto* reason = std::get_if<std::string>(&found)) return resolve(CommandResult::failure(*reason));
+  use(*std::get<const RdpModule*>(found));
+}
+
+}  // namespace
+
+void register_rdp_commands(RdpModuleLookup (*find_module)()) {
   set_record_decoder(ArgType::KeyEvent, check_key_event);
   set_record_decoder(ArgType::MouseEvent, check_mouse_event);
 
-  bind_async_command("rdp_connect", [](CommandArgs args, Resolver resolve) {
+  bind_async_command("rdp_connect", [find_module](CommandArgs args, Resolver resolve) {
     ConnectRequest request;
     request.id = args.text("id");
     request.host = args.text("host");
@@ -26,33 +36,40 @@ void register_rdp_commands() {
     request.lossy = args.boolean("lossy");
     request.visual_effects = args.boolean("visualEffects");
     request.audio = args.boolean("audio");
-    resolve(rdp_connect(std::move(request)));
+    with_stack(find_module, resolve, [&](const RdpModule& stack) { resolve(stack.connect(std::move(request))); });
   });
 
-  bind_async_command("rdp_is_connected", [](CommandArgs args, Resolver resolve) {
-    resolve(CommandResult::success(is_connected(args.text("id"))));
+  bind_async_command("rdp_is_connected", [find_module](CommandArgs args, Resolver resolve) {
+    const std::string id = args.text("id");
+    with_stack(find_module, resolve, [&](const RdpModule& stack) { resolve(CommandResult::success(stack.is_connected(id))); });
   });
 
-  bind_async_command("rdp_send_key", [](CommandArgs args, Resolver resolve) {
+  bind_async_command("rdp_send_key", [find_module](CommandArgs args, Resolver resolve) {
     auto key = decode_key_event(args.record("event"));
-    resolve(send_session_command(args.text("id"), std::get<KeyEvent>(key)));
+    const std::string id = args.text("id");
+    with_stack(find_module, resolve, [&](const RdpModule& stack) { resolve(stack.send(id, std::get<KeyEvent>(key))); });
   });
 
-  bind_async_command("rdp_send_mouse", [](CommandArgs args, Resolver resolve) {
+  bind_async_command("rdp_send_mouse", [find_module](CommandArgs args, Resolver resolve) {
     auto mouse = decode_mouse_event(args.record("event"));
-    resolve(send_session_command(args.text("id"), std::get<MouseEvent>(mouse)));
+    const std::string id = args.text("id");
+    with_stack(find_module, resolve, [&](const RdpModule& stack) { resolve(stack.send(id, std::get<MouseEvent>(mouse))); });
   });
 
-  bind_async_command("rdp_resize", [](CommandArgs args, Resolver resolve) {
-    resolve(send_session_command(args.text("id"), ResizeRequest{args.u16("width"), args.u16("height")}));
+  bind_async_command("rdp_resize", [find_module](CommandArgs args, Resolver resolve) {
+    const std::string id = args.text("id");
+    const ResizeRequest size{args.u16("width"), args.u16("height")};
+    with_stack(find_module, resolve, [&](const RdpModule& stack) { resolve(stack.send(id, size)); });
   });
 
-  bind_async_command("rdp_request_redraw", [](CommandArgs args, Resolver resolve) {
-    resolve(request_redraw(args.text("id")));
+  bind_async_command("rdp_request_redraw", [find_module](CommandArgs args, Resolver resolve) {
+    const std::string id = args.text("id");
+    with_stack(find_module, resolve, [&](const RdpModule& stack) { resolve(stack.request_redraw(id)); });
   });
 
-  bind_async_command("rdp_disconnect", [](CommandArgs args, Resolver resolve) {
-    resolve(disconnect_session(args.text("id")));
+  bind_async_command("rdp_disconnect", [find_module](CommandArgs args, Resolver resolve) {
+    const std::string id = args.text("id");
+    with_stack(find_module, resolve, [&](const RdpModule& stack) { resolve(stack.disconnect(id)); });
   });
 }
 

@@ -17,7 +17,7 @@
 #include "lib/register_lib_commands.h"
 #include "lib/setup_main_window.h"
 #include "shell/plugins/plugins.h"
-#include "rdp/register_rdp_commands.h"
+#include "rdp/rdp_module_loader.h"
 #include "shell/shell.h"
 #include "ssh/register_ssh_commands.h"
 
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   builder.command_handler = vintral::invoke_handler;
   vintral::register_lib_commands();
   vintral::ssh::register_ssh_commands();
-  vintral::rdp::register_rdp_commands();
+  vintral::rdp::register_rdp_commands(vintral::rdp::rdp_module_beside_executable);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.starts_with("--probe-script=")) builder.extra_page_scripts.push_back(read_file(arg.substr(15)));

@@ -1,0 +1,13 @@
+#include "rdp/control_commands.h"
+#include "rdp/rdp_module.h"
+#include "rdp/session_task.h"
+
+namespace vintral::rdp {
+
+const RdpModule& linked_rdp_module() {
+  static const RdpModule stack{&rdp_connect, &is_connected, &send_session_command, &request_redraw, &disconnect_session,
+                                 &running_session_threads};
+  return stack;
+}
+
+}  // namespace vintral::rdp
