@@ -14,4 +14,9 @@ inline constexpr WebKitHardwareAccelerationPolicy kAccelerationPolicy = WEBKIT_H
 // `dri_folder` holds the machine's DRM device nodes. A variable the user has set is left as it is.
 void skip_unused_gpu_probes(const std::filesystem::path& dri_folder = "/dev/dri");
 
+// A launch context for the programs the application hands things to, such as the system's browser:
+// without the settings made above for this process's own engine, so another WebKit program keeps
+// its own drawing. The caller unrefs it.
+GAppLaunchContext* launch_context_without_engine_settings();
+
 }  // namespace vintral::shell

@@ -19,6 +19,17 @@ std::optional<std::string> variable(const char* name) {
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
+// The variable as a program started through the launch context would see it.
+std::optional<std::string> handed_on(const char* name) {
+  GAppLaunchContext* context = launch_context_without_engine_settings();
+  gchar** environment = g_app_launch_context_get_environment(context);
+  const gchar* value = g_environ_getenv(environment, name);
+  std::optional<std::string> result = value ? std::optional<std::string>(value) : std::nullopt;
+  g_strfreev(environment);
+  g_object_unref(context);
+  return result;
+}
+
 class SkipGpuProbes : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,6 +69,8 @@ TEST_F(SkipGpuProbes, NamesNoRenderDeviceOnlyWhereTheMachineHasNone) {
     skip_unused_gpu_probes(dri_);
     EXPECT_EQ(variable(kDmaBuf), "1");
     EXPECT_EQ(variable(kRenderDevice), c.render_device);
+    EXPECT_EQ(handed_on(kDmaBuf), std::nullopt);
+    EXPECT_EQ(handed_on(kRenderDevice), std::nullopt);
   }
 }
 
@@ -67,6 +80,8 @@ TEST_F(SkipGpuProbes, LeavesTheUsersOwnSettings) {
   skip_unused_gpu_probes(dri_);
   EXPECT_EQ(variable(kDmaBuf), "0");
   EXPECT_EQ(variable(kRenderDevice), "/dev/dri/renderD129");
+  EXPECT_EQ(handed_on(kDmaBuf), "0");
+  EXPECT_EQ(handed_on(kRenderDevice), "/dev/dri/renderD129");
 }
 
 }  // namespace

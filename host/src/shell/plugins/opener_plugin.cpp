@@ -4,6 +4,7 @@
 #include "lib/capability.h"
 #include "shell/plugins/plugins.h"
 #include "shell/shell_state.h"
+#include "shell/software_drawing.h"
 
 namespace vintral::shell {
 
@@ -19,7 +20,10 @@ Plugin opener_plugin() {
       return reply(CommandResult::failure("Not allowed to open this URL: only mailto:, tel:, http:// and https:// addresses "
                                           "are handed to the system"));
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+    GAppLaunchContext* launch = launch_context_without_engine_settings();
+    const bool launched = g_app_info_launch_default_for_uri(url.c_str(), launch, &error);
+    g_object_unref(launch);
+    if (!launched) {
       std::string reason = error ? error->message : "no handler";
       if (error) g_error_free(error);
       return reply(CommandResult::failure(fmt::format("Failed to open the URL: {}", reason)));
