@@ -42,10 +42,12 @@ describe("window chrome", () => {
        return true;`,
       label,
     ).then((found) => expect(found, `no ${label} button`).toBe(true));
-  const maximizeGlyph = async (app: App) =>
-    (await (await button(app, "Maximize")).findElement(By.css("svg")).getAttribute("class")).includes("lucide-copy")
-      ? "restore"
-      : "maximize";
+  // Read in one step in the page: the glyph's element is replaced when it changes.
+  const maximizeGlyph = (app: App) =>
+    app.driver.executeScript<string>(
+      `const glyph = document.querySelector('button[aria-label="Maximize"] svg');
+       return glyph && glyph.getAttribute("class").includes("lucide-copy") ? "restore" : "maximize";`,
+    );
 
   /** A point on the title bar's bare surface, in screen coordinates; real X input, as a user's. */
   async function bareTitleBarPoint(app: App): Promise<{ x: number; y: number }> {
