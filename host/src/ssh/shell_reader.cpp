@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "lib/events.h"
 #include "ssh/diagnostics.h"
@@ -33,34 +34,34 @@ bool command_has_session(ShellChannel& shell) {
   return connection.blocking;
 }
 
-// Reads what the channel has waiting, up to kEventLimit bytes in `block`. Returns the last read's
-// result: EAGAIN when the channel ran dry, 0 or an error when it ended, > 0 when the block is full.
-ssize_t read_waiting(ShellChannel& shell, std::string& block) {
-  block.resize(kEventLimit);
-  std::size_t filled = 0;
+// Reads what the channel has waiting into `buffer` (kEventLimit bytes) and sets `filled`. Returns the
+// last read's result: EAGAIN when the channel ran dry, 0 or an error when it ended, > 0 when the
+// buffer is full.
+ssize_t read_waiting(ShellChannel& shell, char* buffer, std::size_t& filled) {
+  filled = 0;
   ssize_t n = 0;
   while (filled < kEventLimit) {
-    n = read_once(shell, block.data() + filled, kEventLimit - filled);
+    n = read_once(shell, buffer + filled, kEventLimit - filled);
     if (n <= 0) break;
     filled += static_cast<std::size_t>(n);
   }
-  block.resize(filled);
   return n;
 }
 
 void reader_loop(std::shared_ptr<ShellChannel> shell, std::shared_ptr<Scrollback> output, std::string id) {
   const std::string event = "ssh-data-" + id;
-  std::string block;
+  std::vector<char> buffer(kEventLimit);  // allocated once: the loop also runs for every idle poll
   std::string pending;  // start of a character whose remaining bytes are still on the way
   for (;;) {
-    const ssize_t n = read_waiting(*shell, block);
-    if (!block.empty()) {
+    std::size_t filled = 0;
+    const ssize_t n = read_waiting(*shell, buffer.data(), filled);
+    if (filled > 0) {
       // Into the scrollback exactly as emitted, so a view that re-attaches can tell the overlap.
       {
         std::lock_guard guard(output->lock);
-        output->append(block.data(), block.size());
+        output->append(buffer.data(), filled);
       }
-      pending.append(block);
+      pending.append(buffer.data(), filled);
       const std::size_t carry = incomplete_utf8_tail(pending);
       if (pending.size() > carry) {
         emit_event(event, Json(utf8_lossy(std::string_view(pending).substr(0, pending.size() - carry))));
