@@ -87,7 +87,7 @@ server.listen(config.port, config.host, () => {
   const { port } = server.address();
   const host = config.host.includes(':') ? `[${config.host}]` : config.host;
   const baseUrl = `http://${host}:${port}`;
-  tokens = createTokenIssuer({ issuer: `${baseUrl}/auth/v1`, lifetimeSeconds: config.accessTokenLifetimeSeconds });
+  tokens = createTokenIssuer({ issuer: `${baseUrl}/auth/v1`, lifetimeSeconds: config.accessTokenLifetimeSeconds, key: config.tokenKey });
   auth.handle = createAuthRoutes({ pool, tokens });
   if (config.readyFile) {
     writeFileSync(`${config.readyFile}.tmp`, `${baseUrl}\n`);

@@ -1,9 +1,9 @@
-// Access tokens: HS256 JWTs signed with a key made fresh for each run.
+// Access tokens: HS256 JWTs signed with the given key, or a key made fresh for each run.
 import { randomBytes } from 'node:crypto';
 import { SignJWT, jwtVerify } from 'jose';
 
-export function createTokenIssuer({ issuer, lifetimeSeconds }) {
-  const key = randomBytes(32);
+export function createTokenIssuer({ issuer, lifetimeSeconds, key = null }) {
+  key ??= randomBytes(32);
 
   async function issue({ userId, email, sessionId }) {
     const issuedAt = Math.floor(Date.now() / 1000);
