@@ -22,6 +22,11 @@ export interface AppOptions {
   dataDir?: string;
   /** Extra command-line arguments for the executable. */
   args?: string[];
+  /**
+   * Keep the onboarding overlay, which covers the window until an account is signed in. By default
+   * it is hidden (and marked completed) so that tests of other screens reach the window beneath.
+   */
+  onboarding?: boolean;
 }
 
 export interface App {
@@ -185,5 +190,20 @@ export async function startApp(options: AppOptions): Promise<App> {
       }
     },
   };
+  if (!options.onboarding) await hideOnboarding(app);
   return app;
+}
+
+/**
+ * Lets a test of another screen reach the window: marks onboarding completed (kept across reloads,
+ * so a signed-in page shows no overlay) and hides the overlay of a signed-out page until the next reload.
+ */
+export async function hideOnboarding(app: App): Promise<void> {
+  await app.inPage(
+    `localStorage.setItem("onboarding.completed", "true");
+     const style = document.createElement("style");
+     style.textContent = '[data-testid="onboarding-overlay"] { display: none !important; }';
+     document.head.append(style);
+     done(null);`,
+  );
 }

@@ -6,6 +6,8 @@ import { TitleBar } from "./chrome/TitleBar";
 import { PageTransition } from "./PageTransition";
 import { APP_ROUTES } from "./routes";
 import { useWindowTitle } from "./windowTitle";
+import { useOnboardingGate } from "./useOnboardingGate";
+import { OnboardingOverlay } from "../cloud/onboarding/OnboardingOverlay";
 import { useAuthSync } from "../cloud/useAuthSync";
 import { useDemoSeed } from "../cloud/useDemoSeed";
 import { Sidebar } from "../inventory/sidebar/Sidebar";
@@ -18,6 +20,7 @@ export function App() {
   useAuthSync();
   useDemoSeed();
   const title = useWindowTitle();
+  const onboarding = useOnboardingGate();
 
   return (
     <div className="flex h-screen w-screen flex-col overflow-hidden bg-[var(--bg)]">
@@ -45,6 +48,7 @@ export function App() {
           <StatusBar />
         </div>
       </div>
+      {onboarding.visible && <OnboardingOverlay onComplete={onboarding.complete} />}
     </div>
   );
 }

@@ -1,5 +1,6 @@
 import type { ComponentType } from "react";
 import { TerminalPage } from "../ssh/TerminalPage";
+import { CloudPage } from "../cloud/page/CloudPage";
 
 export interface AppRoute {
   /** A router path pattern, e.g. "/terminal/:id". */
@@ -19,4 +20,5 @@ function EmptyScreen() {
 export const APP_ROUTES: readonly AppRoute[] = [
   { path: "/", screen: EmptyScreen },
   { path: "/terminal/:id", screen: TerminalPage },
+  { path: "/cloud", screen: CloudPage },
 ];
