@@ -86,3 +86,25 @@ describe("ServerNotFound", () => {
     expect(screen.getByText("No servers yet")).toBeInTheDocument();
   });
 });
+
+describe("onboarding overlay", () => {
+  it.each([
+    { signedIn: false, completed: false, shown: true },
+    { signedIn: false, completed: true, shown: true },
+    { signedIn: true, completed: false, shown: true },
+    { signedIn: true, completed: true, shown: false },
+  ])("signed in $signedIn, completed $completed: shown $shown", ({ signedIn, completed, shown }) => {
+    if (completed) localStorage.setItem("onboarding.completed", "true");
+    resetAppStore({ isAuthenticated: signedIn });
+    renderAppAt("/");
+    expect(screen.queryByTestId("onboarding-overlay") !== null).toBe(shown);
+  });
+
+  it("a sign-out brings it back at the introduction", () => {
+    localStorage.setItem("onboarding.completed", "true");
+    resetAppStore({ isAuthenticated: true });
+    renderAppAt("/");
+    act(() => useAppStore.getState().setIsAuthenticated(false));
+    expect(screen.getByText("Get Started")).toBeInTheDocument();
+  });
+});
