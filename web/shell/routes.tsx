@@ -1,4 +1,6 @@
 import type { ComponentType } from "react";
+import { RdpViewer } from "../remote/RdpViewer";
+import { VncLauncher } from "../remote/VncLauncher";
 import { TerminalPage } from "../ssh/TerminalPage";
 import { CloudPage } from "../cloud/page/CloudPage";
 
@@ -21,4 +23,6 @@ export const APP_ROUTES: readonly AppRoute[] = [
   { path: "/", screen: EmptyScreen },
   { path: "/terminal/:id", screen: TerminalPage },
   { path: "/cloud", screen: CloudPage },
+  { path: "/vnc/:id", screen: VncLauncher },
+  { path: "/rdp/:id", screen: RdpViewer },
 ];
