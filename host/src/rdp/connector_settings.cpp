@@ -90,6 +90,9 @@ bool apply_connector_settings(const RdpConnectSettings& config, int socket_fd, r
        freerdp_settings_set_bool(s, FreeRDP_RedirectClipboard, FALSE) &&
        freerdp_settings_set_bool(s, FreeRDP_NSCodecAllowDynamicColorFidelity, config.lossy ? TRUE : FALSE);
 
+  // Straight to the host: never through a proxy named in the environment (https_proxy and kin).
+  ok = ok && freerdp_settings_set_uint32(s, FreeRDP_ProxyType, PROXY_TYPE_IGNORE);
+
   // The session ends when the connection does; reconnecting is the user's choice.
   ok = ok && freerdp_settings_set_bool(s, FreeRDP_AutoReconnectionEnabled, FALSE);
 

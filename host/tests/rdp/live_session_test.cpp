@@ -399,6 +399,18 @@ TEST_F(LiveSession, SilentServerIsEndedByTheTimeLimitOrADisconnect) {
   ::close(fd);
 }
 
+TEST_F(LiveSession, ProxyVariablesInTheEnvironmentAreNotFollowed) {
+  // A proxy that would refuse every connection: a connect that went through it would fail.
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(closed_port());
+  const char* names[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy"};
+  for (const char* name : names) ::setenv(name, proxy.c_str(), 1);
+  EventRecorder events;
+  const Answer answer = call("rdp_connect", nla_args("behind-proxy"));
+  for (const char* name : names) ::unsetenv(name);
+  ASSERT_TRUE(answer.ok) << answer.value;
+  ASSERT_TRUE(call("rdp_disconnect", {{"id", "behind-proxy"}}).ok);
+}
+
 TEST_F(LiveSession, DuplicateIdIsRefusedAndTheSessionLivesOn) {
   EventRecorder events;
   ASSERT_TRUE(call("rdp_connect", nla_args("dup")).ok);
