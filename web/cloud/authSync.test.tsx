@@ -6,6 +6,7 @@ import { makeGroup, makeServer } from "../test/records";
 import { resetAppStore } from "../test/store";
 import { setAuthResolution, useAuthResolution } from "./authResolution";
 import { REALTIME_DEBOUNCE_MS, startAuthSync, SYNC_INTERVAL_MS, type AuthSyncDeps } from "./authSync";
+import type { InventoryChange } from "./realtime";
 import type { CloudAuthEvent, CloudSession } from "./session";
 import { useDemoSeed } from "./useDemoSeed";
 
@@ -17,18 +18,19 @@ function session(id = "user-1", email: string | null = "ada@example.com"): Cloud
 function fakeCloud(stored: CloudSession | null) {
   let current = stored;
   let handler: ((event: CloudAuthEvent, session: CloudSession | null) => void) | null = null;
-  const realtime: Array<() => void> = [];
+  const realtime: Array<(change?: InventoryChange) => void> = [];
   const deps = {
     getSession: vi.fn(async () => current),
     onAuthChange: vi.fn((h: typeof handler) => {
       handler = h;
       return { unsubscribe: vi.fn(() => (handler = null)) };
     }),
-    subscribeChanges: vi.fn((onChange: () => void) => {
+    subscribeChanges: vi.fn((onChange: (change?: InventoryChange) => void) => {
       realtime.push(onChange);
       return vi.fn(() => void realtime.splice(realtime.indexOf(onChange), 1));
     }),
     fullSync: vi.fn(async () => {}),
+    attachAccount: vi.fn(),
     forgetAccount: vi.fn(),
   } satisfies AuthSyncDeps;
   return {
@@ -37,8 +39,8 @@ function fakeCloud(stored: CloudSession | null) {
       current = next;
       handler?.(event, next);
     },
-    change() {
-      for (const onChange of [...realtime]) onChange();
+    change(change?: InventoryChange) {
+      for (const onChange of [...realtime]) onChange(change);
     },
     openChannels: () => realtime.length,
     subscribed: () => handler !== null,
@@ -136,6 +138,71 @@ describe("startAuthSync", () => {
     cloud.deps.fullSync.mockClear();
     await vi.advanceTimersByTimeAsync(SYNC_INTERVAL_MS * 3);
     expect(cloud.deps.fullSync).not.toHaveBeenCalled();
+    stop();
+  });
+
+  it("a sign-in that arrives as a token refresh (offline at start, then back) pulls at once", async () => {
+    const cloud = fakeCloud(null);
+    const stop = startAuthSync(cloud.deps);
+    cloud.emit("INITIAL_SESSION", null);
+    await settle();
+    expect(cloud.deps.forgetAccount).toHaveBeenLastCalledWith(false);
+
+    cloud.emit("TOKEN_REFRESHED", session("u1"));
+    expect(state()).toMatchObject({ isAuthenticated: true, userId: "u1" });
+    expect(cloud.deps.attachAccount).toHaveBeenCalledWith("u1");
+    expect(cloud.deps.fullSync).toHaveBeenCalledTimes(1);
+    expect(cloud.openChannels()).toBe(1);
+    cloud.emit("TOKEN_REFRESHED", session("u1"));
+    expect(cloud.deps.fullSync).toHaveBeenCalledTimes(1);
+    stop();
+  });
+
+  it("only an explicit sign-out discards the account's changes kept on disk", async () => {
+    const cloud = fakeCloud(session("u1"));
+    const stop = startAuthSync(cloud.deps);
+    await settle();
+    cloud.emit("INITIAL_SESSION", null);
+    expect(cloud.deps.forgetAccount).toHaveBeenLastCalledWith(false);
+    cloud.emit("SIGNED_IN", session("u1"));
+    cloud.emit("SIGNED_OUT", null);
+    expect(cloud.deps.forgetAccount).toHaveBeenLastCalledWith(true);
+    stop();
+  });
+
+  it("a server added before the start-up sign-out is kept; an account's records are not", async () => {
+    const cloud = fakeCloud(null);
+    const stop = startAuthSync(cloud.deps);
+    state().addServer(makeServer({ id: "added-at-once" }));
+    cloud.emit("INITIAL_SESSION", null);
+    await settle();
+    expect(state().servers.map((s) => s.id)).toEqual(["added-at-once"]);
+
+    cloud.emit("SIGNED_IN", session());
+    state().setServers([makeServer({ id: "the-accounts" })]);
+    cloud.emit("SIGNED_OUT", null);
+    expect(state().servers).toEqual([]);
+    stop();
+  });
+
+  it.each<[string, InventoryChange | undefined, boolean]>([
+    ["a deletion of a server shown here", { type: "DELETE", table: "servers", id: "shown" }, true],
+    ["a deletion of a group shown here", { type: "DELETE", table: "server_groups", id: "g-shown" }, true],
+    ["a deletion of another account's server", { type: "DELETE", table: "servers", id: "elsewhere" }, false],
+    ["a deletion without an id", { type: "DELETE", table: "servers" }, false],
+    ["a server id deleted from the groups table", { type: "DELETE", table: "server_groups", id: "shown" }, false],
+    ["an update of this account's row", { type: "UPDATE", table: "servers", userId: "user-1" }, true],
+    ["an insert of another account's row", { type: "INSERT", table: "servers", userId: "someone-else" }, false],
+    ["a channel that joined again after losing the cloud", undefined, true],
+  ])("realtime: %s syncs: %s", async (_, change, syncs) => {
+    resetAppStore({ servers: [makeServer({ id: "shown" })], groups: [makeGroup({ id: "g-shown" })] });
+    const cloud = fakeCloud(session("user-1"));
+    const stop = startAuthSync(cloud.deps);
+    await settle();
+    cloud.deps.fullSync.mockClear();
+    cloud.change(change);
+    await vi.advanceTimersByTimeAsync(REALTIME_DEBOUNCE_MS);
+    expect(cloud.deps.fullSync).toHaveBeenCalledTimes(syncs ? 1 : 0);
     stop();
   });
 

@@ -1,13 +1,15 @@
 // One pull-and-replace of the inventory, with the synced font and the device registration.
 // Runs never overlap: a sync asked for while one runs is run once after it, however many ask.
-// After a sign-out every result of a sync begun before it is dropped.
+// After a sign-out every result of a sync begun before it is dropped. Every step has a time limit,
+// so a cloud that stops answering ends the sync in "error" and the next trigger starts afresh.
 import type { Device, Server, ServerGroup } from "../inventory/records";
 import { isFontId } from "../shell/fonts";
 import { useAppStore } from "../shell/store";
 import { errorMessage, pendingWrites } from "./cloudWrites";
 import { fetchDevices, registerDevice } from "./devices";
 import { fetchGroups } from "./groups";
-import type { PendingWrites } from "./pendingWrites";
+import { describeWrite, type PendingWrites, type WriteFailure } from "./pendingWrites";
+import { SYNC_STEP_TIMEOUT_MS, withTimeout } from "./requestLimits";
 import { fetchServers } from "./servers";
 import { fetchUserSettings, type UserSettings } from "./user-settings";
 
@@ -18,6 +20,11 @@ export interface SyncSources {
   registerDevice(): Promise<void>;
   fetchDevices(): Promise<Device[]>;
   pending: PendingWrites;
+}
+
+export interface SyncOptions {
+  /** Time limit of each step (the pending writes have their own). */
+  stepTimeoutMs?: number;
 }
 
 export interface SyncRunner {
@@ -42,14 +49,15 @@ function deferred(): Deferred {
   return { promise, resolve, reject };
 }
 
-export function createSyncRunner(sources: SyncSources): SyncRunner {
+export function createSyncRunner(sources: SyncSources, options: SyncOptions = {}): SyncRunner {
+  const stepTimeoutMs = options.stepTimeoutMs ?? SYNC_STEP_TIMEOUT_MS;
   let epoch = 0;
   let running: Promise<void> | null = null;
   let queued: Deferred | null = null;
 
   function start(): Promise<void> {
     const runEpoch = epoch;
-    const run = syncOnce(sources, () => epoch === runEpoch);
+    const run = syncOnce(sources, () => epoch === runEpoch, stepTimeoutMs);
     running = run;
     const next = () => {
       if (epoch !== runEpoch) return;
@@ -77,11 +85,22 @@ export function createSyncRunner(sources: SyncSources): SyncRunner {
   };
 }
 
-async function syncOnce(sources: SyncSources, live: () => boolean): Promise<void> {
+/** The sync's error for local changes that did not reach the cloud; refusals name their records. */
+function writeFailureError(failures: WriteFailure[]): Error {
+  const refused = failures.filter((failure) => failure.refused);
+  if (refused.length > 0) {
+    const named = refused.map((failure) => `${describeWrite(failure.write)}: ${errorMessage(failure.error)}`);
+    return new Error(`Cloud refused ${named.join("; ")}`);
+  }
+  return new Error(`Cloud write failed: ${errorMessage(failures[0]!.error)}`);
+}
+
+async function syncOnce(sources: SyncSources, live: () => boolean, stepTimeoutMs: number): Promise<void> {
   const store = () => useAppStore.getState();
+  const step = <T,>(work: Promise<T>, what: string) => withTimeout(work, stepTimeoutMs, what);
   store().setSyncStatus("syncing");
 
-  let writeFailures: unknown[];
+  let writeFailures: WriteFailure[];
   sources.pending.beginPull();
   try {
     writeFailures = await sources.pending.flush();
@@ -89,7 +108,10 @@ async function syncOnce(sources: SyncSources, live: () => boolean): Promise<void
     let servers: Server[];
     let groups: ServerGroup[];
     try {
-      [servers, groups] = await Promise.all([sources.fetchServers(), sources.fetchGroups()]);
+      [servers, groups] = await step(
+        Promise.all([sources.fetchServers(), sources.fetchGroups()]),
+        "the read of servers and groups",
+      );
     } catch (error) {
       if (!live()) return;
       store().setSyncStatus("error");
@@ -107,23 +129,21 @@ async function syncOnce(sources: SyncSources, live: () => boolean): Promise<void
   }
 
   try {
-    const font = (await sources.fetchUserSettings())?.uiFont;
+    const font = (await step(sources.fetchUserSettings(), "the read of the settings"))?.uiFont;
     if (live() && isFontId(font)) store().setFontID(font);
   } catch (error) {
     console.warn("Failed to load synced UI font:", error);
   }
 
   try {
-    await sources.registerDevice();
-    const devices = await sources.fetchDevices();
+    await step(sources.registerDevice(), "the device registration");
+    const devices = await step(sources.fetchDevices(), "the read of the devices");
     if (live()) store().setConnectedDevices(devices);
   } catch (error) {
     console.warn("Device sync failed:", error);
   }
 
-  if (live() && writeFailures.length > 0) {
-    throw new Error(`Cloud write failed: ${errorMessage(writeFailures[0])}`);
-  }
+  if (live() && writeFailures.length > 0) throw writeFailureError(writeFailures);
 }
 
 const runner = createSyncRunner({

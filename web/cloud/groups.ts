@@ -2,6 +2,7 @@
 import type { ServerGroup } from "../inventory/records";
 import { cloudClient } from "./client";
 import { groupFromRow, groupToRow, type ServerGroupRow } from "./rows";
+import { withStatus } from "./requestError";
 import { requireUserId } from "./session";
 
 /** The user's groups in ascending `orderIndex`. Without a session it fails rather than answer "none". */
@@ -18,6 +19,6 @@ export async function fetchGroups(): Promise<ServerGroup[]> {
 
 export async function upsertGroup(group: ServerGroup): Promise<void> {
   const userId = await requireUserId();
-  const { error } = await cloudClient.from("server_groups").upsert(groupToRow(group, userId));
-  if (error) throw error;
+  const { error, status } = await cloudClient.from("server_groups").upsert(groupToRow(group, userId));
+  if (error) throw withStatus(error, status);
 }

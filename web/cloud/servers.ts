@@ -2,6 +2,7 @@
 import type { Server } from "../inventory/records";
 import { cloudClient } from "./client";
 import { serverFromRow, serverToRow, type ServerRow } from "./rows";
+import { withStatus } from "./requestError";
 import { requireUserId } from "./session";
 
 /** The user's servers in ascending `orderIndex`. Without a session it fails rather than answer "none". */
@@ -18,12 +19,12 @@ export async function fetchServers(): Promise<Server[]> {
 
 export async function upsertServer(server: Server): Promise<void> {
   const userId = await requireUserId();
-  const { error } = await cloudClient.from("servers").upsert(serverToRow(server, userId));
-  if (error) throw error;
+  const { error, status } = await cloudClient.from("servers").upsert(serverToRow(server, userId));
+  if (error) throw withStatus(error, status);
 }
 
 export async function deleteServer(serverId: string): Promise<void> {
   const userId = await requireUserId();
-  const { error } = await cloudClient.from("servers").delete().eq("id", serverId).eq("user_id", userId);
-  if (error) throw error;
+  const { error, status } = await cloudClient.from("servers").delete().eq("id", serverId).eq("user_id", userId);
+  if (error) throw withStatus(error, status);
 }

@@ -1,50 +1,15 @@
 // Two installations signed in to one account, each with its own client, store and sync engine,
 // through the real client library against the loopback stand-in.
-import { createServer, connect, type Server as NetServer, type Socket } from "node:net";
 import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import { afterAll, beforeAll, describe, expect, inject, it, vi } from "vitest";
 import type { Server } from "../inventory/records";
 import { makeServer } from "../test/records";
+import { Relay } from "../test/relay";
 
 const standin = inject("cloudStandin");
 // A new password for each run, known only to this process.
 const password = crypto.randomUUID();
 const email = `two-installations-${Date.now().toString(36)}${Math.random().toString(36).slice(2, 6)}@example.com`;
-
-/** A loopback TCP relay in front of the stand-in, so one installation can lose the cloud and get it back. */
-class Relay {
-  private server: NetServer | null = null;
-  private readonly sockets = new Set<Socket>();
-  port = 0;
-
-  constructor(private readonly target: URL) {}
-
-  async start(): Promise<void> {
-    const server = createServer((incoming) => {
-      const outgoing = connect(Number(this.target.port), this.target.hostname);
-      for (const socket of [incoming, outgoing]) {
-        this.sockets.add(socket);
-        socket.on("close", () => this.sockets.delete(socket));
-        socket.on("error", () => socket.destroy());
-      }
-      incoming.pipe(outgoing).pipe(incoming);
-    });
-    await new Promise<void>((listening) => server.listen(this.port, "127.0.0.1", listening));
-    this.port = (server.address() as { port: number }).port;
-    this.server = server;
-  }
-
-  async stop(): Promise<void> {
-    for (const socket of this.sockets) socket.destroy();
-    const server = this.server;
-    this.server = null;
-    await new Promise<void>((closed) => (server ? server.close(() => closed()) : closed()));
-  }
-
-  get url(): string {
-    return `http://127.0.0.1:${this.port}`;
-  }
-}
 
 function memoryStorage() {
   const items = new Map<string, string>();

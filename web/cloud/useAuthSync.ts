@@ -14,9 +14,10 @@ export const cloudAuthSyncDeps: AuthSyncDeps = {
     return () => void cloudClient.removeChannel(channel);
   },
   fullSync,
-  forgetAccount: () => {
+  attachAccount: (userId) => pendingWrites.attach(userId),
+  forgetAccount: (discardStored) => {
     cancelSyncs();
-    pendingWrites.clear();
+    pendingWrites.detach(discardStored);
   },
 };
 

@@ -178,6 +178,41 @@ describe("ServerEditorModal saving", { timeout: 20_000 }, () => {
     expect(saved).toMatchObject({ privateKeyId: "key-3", vncPort: 5901, useMosh: true });
   });
 
+  it("saves over the server as it is now: a change made elsewhere while the dialog was open survives", async () => {
+    const user = userEvent.setup({ delay: null });
+    const opened = makeServer({ id: "srv-live", name: "web", tags: ["old"], orderIndex: 1, privateKeyId: "key-1" });
+    open(opened);
+    // Another installation's change arrives through a pull while the dialog is open.
+    act(() => useAppStore.getState().updateServer({ ...opened, tags: ["new"], orderIndex: 7, privateKeyId: "key-2", userId: "user-1" }));
+    await fill(user, { "Server Name": "web-renamed" });
+    await user.click(saveButton());
+
+    const row = await lastUpsertedRow();
+    expect(row).toMatchObject({ name: "web-renamed", tags: ["new"], order_index: 7, private_key_id: "key-2" });
+    expect(useAppStore.getState().servers[0]).toMatchObject({ name: "web-renamed", tags: ["new"], orderIndex: 7 });
+  });
+
+  it("never carries display or cloud bookkeeping fields into the save", async () => {
+    const user = userEvent.setup({ delay: null });
+    open(
+      makeServer({
+        id: "srv-shown",
+        userId: "user-1",
+        updatedAt: "2024-01-01T00:00:00.000Z",
+        status: "online",
+        cpuUsage: 67,
+        os: "Ubuntu 22.04",
+        isConnected: true,
+      }),
+    );
+    await user.click(saveButton());
+    await lastUpsertedRow();
+    const saved = useAppStore.getState().servers[0]!;
+    expect(saved).toMatchObject({ status: "offline", cpuUsage: 0, os: "Linux", isConnected: false });
+    expect(saved).not.toHaveProperty("userId");
+    expect(saved).not.toHaveProperty("updatedAt");
+  });
+
   it.each([
     ["never answers", () => new Promise(() => {}), new Error("keychain timeout"), 3000],
     ["fails", () => Promise.reject("Keyring save failed: locked"), "Keyring save failed: locked", 0],

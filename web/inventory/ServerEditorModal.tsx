@@ -9,10 +9,8 @@ import { saveServer } from "./saveServer";
 import {
   canSave,
   formFromServer,
-  passwordToStore,
   portForConnectionType,
   portFromInput,
-  recordFromForm,
   type ServerForm,
 } from "./serverForm";
 
@@ -64,8 +62,7 @@ export function ServerEditorModal({ isOpen, onClose, editServer }: ServerEditorM
   async function handleSave() {
     if (!canSave(form)) return;
     setSaving(true);
-    const record = recordFromForm(form, editServer, () => crypto.randomUUID());
-    await saveServer(record, passwordToStore(form), editing);
+    await saveServer(form, editServer, () => crypto.randomUUID());
     // The typed password is not kept once it has been handed to the credential store.
     setForm((current) => ({ ...current, password: "" }));
     setSaving(false);

@@ -31,6 +31,14 @@ export const SAMPLE_SERVERS: readonly Server[] = rows.map((row) => ({
   useMosh: false,
 }));
 
+const SAMPLE_SERVER_IDS: ReadonlySet<string> = new Set(SAMPLE_SERVERS.map((server) => server.id));
+const SAMPLE_GROUP_IDS: ReadonlySet<string> = new Set(SAMPLE_GROUPS.map((group) => group.id));
+
+/** Whether the id is one the sample inventory uses (real records have random UUIDs). */
+export function isSampleRecordId(kind: "server" | "group", id: string): boolean {
+  return (kind === "server" ? SAMPLE_SERVER_IDS : SAMPLE_GROUP_IDS).has(id);
+}
+
 let seeded = false;
 
 export function seedSampleData(): void {
@@ -44,9 +52,7 @@ export function seedSampleData(): void {
 export function removeSampleData(): void {
   if (!seeded) return;
   seeded = false;
-  const sampleServers = new Set(SAMPLE_SERVERS.map((server) => server.id));
-  const sampleGroups = new Set(SAMPLE_GROUPS.map((group) => group.id));
   const store = useAppStore.getState();
-  store.setServers(store.servers.filter((server) => !sampleServers.has(server.id)));
-  store.setGroups(store.groups.filter((group) => !sampleGroups.has(group.id)));
+  store.setServers(store.servers.filter((server) => !SAMPLE_SERVER_IDS.has(server.id)));
+  store.setGroups(store.groups.filter((group) => !SAMPLE_GROUP_IDS.has(group.id)));
 }

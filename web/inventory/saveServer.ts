@@ -5,6 +5,7 @@ import { invoke } from "../shell/bridge";
 import { useAppStore } from "../shell/store";
 import { saveToCloud } from "../cloud/cloudWrites";
 import type { Server } from "./records";
+import { passwordToStore, recordFromForm, type ServerForm } from "./serverForm";
 
 export const KEYCHAIN_TIMEOUT_MS = 3000;
 
@@ -31,11 +32,29 @@ export async function storeServerPassword(serverId: string, password: string): P
   }
 }
 
-export async function saveServer(record: Server, password: string | null, editing: boolean): Promise<void> {
-  if (password !== null) await storeServerPassword(record.id, password);
+/**
+ * The record saving the editor's form gives: for an edit, the server as the store holds it now,
+ * not as it was when the editor opened (another installation may have changed a field the form
+ * does not show meanwhile), with the form's fields on top.
+ */
+export function recordToSave(form: ServerForm, editServer: Server | undefined, newId: () => string): Server {
+  const current = editServer && useAppStore.getState().servers.find((server) => server.id === editServer.id);
+  return recordFromForm(form, current ?? editServer, newId);
+}
+
+/**
+ * Saves the editor's form: the password first (the record's id is known before it is built), then
+ * the record built at that moment from the store's current state, into the store and the cloud.
+ */
+export async function saveServer(form: ServerForm, editServer: Server | undefined, newId: () => string): Promise<Server> {
+  const id = editServer?.id ?? newId();
+  const password = passwordToStore(form);
+  if (password !== null) await storeServerPassword(id, password);
+  const record = recordToSave(form, editServer, () => id);
   const store = useAppStore.getState();
-  if (editing) store.updateServer(record);
+  if (editServer) store.updateServer(record);
   else store.addServer(record);
   // In the background: the dialog closes without waiting for the cloud.
   void saveToCloud({ kind: "server", server: record }, "Failed to sync server to cloud:");
+  return record;
 }

@@ -76,9 +76,10 @@ export function passwordToStore(form: ServerForm): string | null {
 }
 
 /**
- * The record a save produces. Editing starts from the existing record and overwrites only what
- * the form holds, so fields the form does not show (private key id, VNC and RDP ports, mosh) survive.
- * Choosing a group (or none) always drops the legacy group name.
+ * The record a save produces. Editing starts from the existing record (as the store holds it at
+ * the moment of saving) and overwrites only what the form holds, so fields the form does not show
+ * (private key id, VNC and RDP ports, mosh, tags, order) survive. Display and cloud bookkeeping
+ * fields are never carried into a save. Choosing a group (or none) always drops the legacy group name.
  */
 export function recordFromForm(form: ServerForm, existing: Server | undefined, newId: () => string): Server {
   const base: Server = existing ?? {
@@ -99,9 +100,20 @@ export function recordFromForm(form: ServerForm, existing: Server | undefined, n
     os: "Linux",
     isConnected: false,
   };
-  const { groupId: _oldGroupId, group: _legacyGroup, notes: _oldNotes, ...kept } = base;
+  const {
+    groupId: _oldGroupId,
+    group: _legacyGroup,
+    notes: _oldNotes,
+    userId: _userId,
+    updatedAt: _updatedAt,
+    ...kept
+  } = base;
   const record: Server = {
     ...kept,
+    status: "offline",
+    cpuUsage: 0,
+    os: "Linux",
+    isConnected: false,
     name: form.name.trim(),
     host: form.host.trim(),
     port: form.port,
