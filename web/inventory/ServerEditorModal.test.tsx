@@ -7,6 +7,7 @@ import { resetAppStore } from "../test/store";
 import { useAppStore } from "../shell/store";
 import type { Server } from "./records";
 import { ServerEditorModal } from "./ServerEditorModal";
+import { setCloudRefusals } from "../cloud/refusals";
 
 // The cloud client is replaced by a recorder of upserted rows; the row mapping in between is the real one.
 const cloud = vi.hoisted(() => ({
@@ -190,6 +191,13 @@ describe("ServerEditorModal saving", { timeout: 20_000 }, () => {
     const row = await lastUpsertedRow();
     expect(row).toMatchObject({ name: "web-renamed", tags: ["new"], order_index: 7, private_key_id: "key-2" });
     expect(useAppStore.getState().servers[0]).toMatchObject({ name: "web-renamed", tags: ["new"], orderIndex: 7 });
+  });
+
+  it("editing a server whose last save the cloud refused says why", () => {
+    setCloudRefusals([{ kind: "server", id: "srv-bad", name: "web", reason: 'value "99999999999" is out of range' }]);
+    open(makeServer({ id: "srv-bad" }));
+    expect(screen.getByRole("alert")).toHaveTextContent('The cloud refused the last save: value "99999999999" is out of range');
+    setCloudRefusals([]);
   });
 
   it("never carries display or cloud bookkeeping fields into the save", async () => {

@@ -3,6 +3,7 @@ import { useEffect, useId, useState, type ReactNode } from "react";
 import { motion } from "motion/react";
 import { KeyRound, Lock, Server as ServerIcon, X } from "lucide-react";
 import { useAppStore } from "../shell/store";
+import { refusalOf, useCloudRefusals } from "../cloud/refusals";
 import { CONNECTION_TYPE_OPTIONS, ENVIRONMENT_OPTIONS } from "./editorOptions";
 import type { Server } from "./records";
 import { saveServer } from "./saveServer";
@@ -53,6 +54,7 @@ export function ServerEditorModal({ isOpen, onClose, editServer }: ServerEditorM
   useEffect(() => {
     if (isOpen) setForm(formFromServer(editServer, useAppStore.getState().groups));
   }, [isOpen, editId]);
+  const refusal = useCloudRefusals((state) => (editId ? refusalOf(state.refusals, "server", editId) : null));
 
   if (!isOpen) return null;
 
@@ -98,6 +100,11 @@ export function ServerEditorModal({ isOpen, onClose, editServer }: ServerEditorM
         </header>
 
         <div className="flex max-h-[60vh] flex-col gap-4 overflow-y-auto px-5 py-4">
+          {refusal && (
+            <p role="alert" className="font-mono text-[11px] text-red">
+              The cloud refused the last save: {refusal}
+            </p>
+          )}
           <Field label="Connection Type">
             <div className="flex gap-2" role="group" aria-label="Connection Type">
               {CONNECTION_TYPE_OPTIONS.map((option) => (

@@ -4,7 +4,7 @@ import type { ServerGroup } from "../records";
 import { GROUP_COLOURS } from "./groupEdits";
 import { groupMenuHeight, placeMenu } from "./layout";
 import { useMenuDismissal } from "./menuDismissal";
-import { moveTargets } from "./tree";
+import { isDrawnAtTop, moveTargets } from "./tree";
 
 export const GROUP_MENU_WIDTH = 220;
 
@@ -25,7 +25,8 @@ export function GroupContextMenu({ x, y, group, groups, onPick, onRename, onPick
   const ref = useRef<HTMLDivElement>(null);
   useMenuDismissal(ref, onClose);
   const targets = moveTargets(group, groups);
-  const hasParent = group.parentId !== undefined && group.parentId !== null;
+  // A parent id that names no group leaves the group at the top level already.
+  const hasParent = !isDrawnAtTop(group, groups);
   const height = groupMenuHeight(targets.length + (hasParent ? 1 : 0));
   const { left, top } = placeMenu(x, y, { width: GROUP_MENU_WIDTH, height }, { width: window.innerWidth, height: window.innerHeight });
   const current = group.colour.toLowerCase();

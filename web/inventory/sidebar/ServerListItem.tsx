@@ -1,5 +1,5 @@
 import type { MouseEvent, PointerEvent } from "react";
-import { Monitor, MonitorPlay, RadioTower, Terminal } from "lucide-react";
+import { Monitor, MonitorPlay, RadioTower, Terminal, TriangleAlert } from "lucide-react";
 import type { Server } from "../records";
 import { ENVIRONMENT_BADGES, statusColour } from "../serverDisplay";
 
@@ -10,6 +10,8 @@ export interface ServerListItemProps {
   onOpen: () => void;
   onContextMenu: (event: MouseEvent) => void;
   onPointerDown: (event: PointerEvent<HTMLDivElement>) => void;
+  /** Why the cloud refused the server's last change, when it did. */
+  refusal?: string | null;
 }
 
 function ProtocolIcon({ server }: { server: Server }) {
@@ -31,7 +33,7 @@ export function EnvironmentBadge({ environment }: { environment: Server["environ
   );
 }
 
-export function ServerListItem({ server, selected, onSelect, onOpen, onContextMenu, onPointerDown }: ServerListItemProps) {
+export function ServerListItem({ server, selected, onSelect, onOpen, onContextMenu, onPointerDown, refusal }: ServerListItemProps) {
   return (
     <div
       role="treeitem"
@@ -56,6 +58,11 @@ export function ServerListItem({ server, selected, onSelect, onOpen, onContextMe
       <span className={`min-w-0 flex-1 truncate font-mono text-[11px] ${selected ? "text-[var(--text)]" : "text-muted"}`}>
         {server.name}
       </span>
+      {refusal && (
+        <span className="shrink-0 text-red" title={`Not saved to the cloud: ${refusal}`} data-testid="cloud-refusal">
+          <TriangleAlert size={12} aria-label="Not saved to the cloud" />
+        </span>
+      )}
       <EnvironmentBadge environment={server.environment} />
     </div>
   );

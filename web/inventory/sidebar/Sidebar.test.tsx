@@ -6,6 +6,7 @@ import { useAppStore } from "../../shell/store";
 import { makeGroup, makeServer } from "../../test/records";
 import { resetAppStore } from "../../test/store";
 import type { Server, ServerGroup } from "../records";
+import { setCloudRefusals } from "../../cloud/refusals";
 
 const saveToCloud = vi.hoisted(() => vi.fn(async (_write: unknown, _failureText: string | null) => true));
 vi.mock("../../cloud/cloudWrites", () => ({ saveToCloud }));
@@ -75,6 +76,8 @@ describe("tree", () => {
     await userEvent.click(within(europe).getByRole("button", { expanded: false }));
     expect(within(europe).getByText("eu-01")).toBeInTheDocument();
     expect(within(section("Ungrouped")).getByText("loose")).toBeInTheDocument();
+    // The header holds only its three buttons.
+    expect(screen.queryByText(/^servers$/i)).toBeNull();
   });
 
   it.each([
@@ -245,6 +248,30 @@ describe("menus", () => {
     await userEvent.click(within(menu).getByRole("menuitem", { name: "DB" }));
     expect(state().groups[0]!.parentId).toBe("g-db");
     expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  it("marks a server whose last change the cloud refused, with the reason", () => {
+    setCloudRefusals([{ kind: "server", id: "bad", name: "bad-port", reason: "out of range" }]);
+    renderSidebar([makeServer({ id: "bad", name: "bad-port" }), makeServer({ id: "fine", name: "fine" })]);
+    expect(within(row("bad-port")).getByTestId("cloud-refusal")).toHaveAttribute("title", "Not saved to the cloud: out of range");
+    expect(within(row("fine")).queryByTestId("cloud-refusal")).toBeNull();
+    act(() => setCloudRefusals([]));
+    expect(within(row("bad-port")).queryByTestId("cloud-refusal")).toBeNull();
+  });
+
+  it.each([
+    ["names a group that does not exist", "g-gone"],
+    ["names the group itself", "g-orphan"],
+  ])("a group whose parent %s behaves as a top-level group: expanded, and not offered the top level", (_, parentId) => {
+    renderSidebar([makeServer({ id: "o1", name: "orphan-01", groupId: "g-orphan" })], [makeGroup({ id: "g-orphan", name: "Orphan", parentId }), db]);
+    const orphan = section("Orphan");
+    expect(within(orphan).getByText("orphan-01")).toBeInTheDocument();
+    expect(within(orphan).getAllByRole("button")[0]).toHaveAttribute("aria-expanded", "true");
+
+    fireEvent.contextMenu(within(orphan).getAllByRole("button")[0]!, { clientX: 10, clientY: 10 });
+    const menu = screen.getByRole("menu", { name: "Orphan actions" });
+    expect(within(menu).queryByText("Top level (no parent)")).toBeNull();
+    expect(within(menu).getByRole("menuitem", { name: "DB" })).toBeInTheDocument();
   });
 
   it("a lone top-level group has nowhere to move", () => {

@@ -17,6 +17,7 @@ import { clampSidebarWidth, DEFAULT_SIDEBAR_WIDTH, parseSidebarWidth, SIDEBAR_WI
 import { handleDropOnGroup, moveGroup } from "./moves";
 import { ServerContextMenu } from "./ServerContextMenu";
 import { ServerListItem } from "./ServerListItem";
+import { refusalOf, useCloudRefusals } from "../../cloud/refusals";
 import { buildTree, sameId, type GroupNode } from "./tree";
 import { useDragAndDrop, type DragItem } from "./useDragAndDrop";
 
@@ -66,6 +67,7 @@ export function Sidebar() {
   const groups = useAppStore((s) => s.groups);
   const activeServerId = useAppStore((s) => s.activeServerId);
   const search = useAppStore((s) => s.sidebarSearch);
+  const refusals = useCloudRefusals((s) => s.refusals);
   const userEmail = useAppStore((s) => s.userEmail);
   const syncStatus = useAppStore((s) => s.syncStatus);
   const sidebarOpen = useAppStore((s) => s.sidebarOpen);
@@ -125,9 +127,10 @@ export function Sidebar() {
     navigate(serverRoute(server));
   };
 
-  const renderGroup = (node: GroupNode): ReactNode => {
+  // Nested groups start collapsed; every group drawn at the top level, whatever its `parentId`
+  // says, starts expanded.
+  const renderGroup = (node: GroupNode, hasParent: boolean): ReactNode => {
     const { group } = node;
-    const hasParent = group.parentId !== undefined && group.parentId !== null;
     return (
       <GroupSection
         key={group.id}
@@ -141,7 +144,7 @@ export function Sidebar() {
         onHeaderPointerDown={(event) => startPress(event, { kind: "group", id: group.id, label: group.name })}
         onHeaderContextMenu={(event) => setGroupMenu({ x: event.clientX, y: event.clientY, groupId: group.id })}
         rows={node.servers.map(renderServer)}
-        childGroups={node.children.length > 0 ? node.children.map(renderGroup) : undefined}
+        childGroups={node.children.length > 0 ? node.children.map((child) => renderGroup(child, true)) : undefined}
       />
     );
   };
@@ -151,6 +154,7 @@ export function Sidebar() {
       key={server.id}
       server={server}
       selected={server.id === activeServerId}
+      refusal={refusalOf(refusals, "server", server.id)}
       onSelect={() => setActiveServer(server.id)}
       onOpen={() => openServer(server)}
       onContextMenu={(event) => setServerMenu({ x: event.clientX, y: event.clientY, server })}
@@ -181,8 +185,7 @@ export function Sidebar() {
       className="sidebar-nav relative flex h-full shrink-0 flex-col border-r border-border bg-panel"
       style={{ width }}
     >
-      <div className="titlebar-drag flex h-8 shrink-0 items-center justify-between pl-3 pr-2">
-        <span className="font-mono text-[9px] uppercase tracking-[2px] text-faint">Servers</span>
+      <div className="titlebar-drag flex h-8 shrink-0 items-center justify-end pl-3 pr-2">
         <div className="titlebar-no-drag flex items-center gap-1.5">
           <button
             type="button"
@@ -267,7 +270,7 @@ export function Sidebar() {
             <CornerLeftUp size={11} /> Top Level
           </div>
         )}
-        {tree.roots.map(renderGroup)}
+        {tree.roots.map((root) => renderGroup(root, false))}
         {showUngrouped && (
           <GroupSection
             label="Ungrouped"

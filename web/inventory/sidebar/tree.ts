@@ -67,6 +67,14 @@ function effectiveParents(groups: readonly ServerGroup[]): Map<ServerGroup, Serv
   return parents;
 }
 
+/**
+ * Whether the group is drawn at the top level: no parent, a parent that does not exist (or is the
+ * group itself), or a parent chain that runs in a circle. Such a group behaves as a top-level one.
+ */
+export function isDrawnAtTop(group: ServerGroup, groups: readonly ServerGroup[]): boolean {
+  return effectiveParents(groups).get(group) === undefined;
+}
+
 export function buildTree(servers: readonly Server[], groups: readonly ServerGroup[], search: string): InventoryTree {
   const visible = byOrderIndex(servers.filter((server) => matchesSearch(server, search)));
   const sortedGroups = byOrderIndex(groups);
