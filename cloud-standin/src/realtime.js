@@ -1,17 +1,51 @@
 // The realtime feed: the channel protocol of the websocket endpoint (join,
-// leave, heartbeat, token updates) and delivery of committed row changes to
-// the channels whose account owns the row.
+// leave, heartbeat, token updates) and delivery of committed row changes.
+// Inserts and updates go to the channels whose account owns the row; deletions
+// go to every channel subscribed to the table, carrying only the row's primary
+// key, as the hosted service does for tables under row-level security.
 import { WebSocketServer } from 'ws';
 
 const CHANGE_EVENTS = new Set(['*', 'INSERT', 'UPDATE', 'DELETE']);
 
+const isRef = (value) => value === undefined || value === null || typeof value === 'string';
+
+// A message of the channel protocol, or null when it is not one: topic and
+// event are text, references text or absent, the payload an object or absent.
 function decode(raw) {
-  const message = JSON.parse(String(raw));
-  if (Array.isArray(message)) {
-    const [joinRef, ref, topic, event, payload] = message;
-    return { joinRef, ref, topic, event, payload };
+  let message;
+  try {
+    message = JSON.parse(String(raw));
+  } catch {
+    return null;
   }
-  return { joinRef: message.join_ref, ref: message.ref, topic: message.topic, event: message.event, payload: message.payload };
+  let fields;
+  if (Array.isArray(message) && message.length === 5) {
+    const [joinRef, ref, topic, event, payload] = message;
+    fields = { joinRef, ref, topic, event, payload };
+  } else if (typeof message === 'object' && message !== null && !Array.isArray(message)) {
+    fields = { joinRef: message.join_ref, ref: message.ref, topic: message.topic, event: message.event, payload: message.payload };
+  } else {
+    return null;
+  }
+  const { joinRef, ref, topic, event, payload } = fields;
+  if (typeof topic !== 'string' || typeof event !== 'string' || !isRef(joinRef) || !isRef(ref)) return null;
+  if (payload !== undefined && payload !== null && (typeof payload !== 'object' || Array.isArray(payload))) return null;
+  return { joinRef, ref, topic, event, payload: payload ?? {} };
+}
+
+// What can be read of a message that failed to decode, to address the error reply.
+function salvage(raw) {
+  try {
+    const message = JSON.parse(String(raw));
+    const [joinRef, ref, topic] = Array.isArray(message) ? message : [message?.join_ref, message?.ref, message?.topic];
+    return {
+      joinRef: typeof joinRef === 'string' ? joinRef : null,
+      ref: typeof ref === 'string' ? ref : null,
+      topic: typeof topic === 'string' ? topic : 'phoenix',
+    };
+  } catch {
+    return { joinRef: null, ref: null, topic: 'phoenix' };
+  }
 }
 
 function encoder(vsn) {
@@ -112,17 +146,23 @@ export function createRealtime({ catalog, resolveToken }) {
       },
     };
     connections.add(connection);
-    // Messages of one socket are handled strictly in arrival order.
+    // Messages of one socket are handled strictly in arrival order. A message
+    // that is not one of the protocol's, or whose handling fails, gets an
+    // error reply; the socket keeps serving.
     let queue = Promise.resolve();
     socket.on('message', (raw) => {
       queue = queue.then(async () => {
-        let message;
-        try {
-          message = decode(raw);
-        } catch {
+        const message = decode(raw);
+        if (!message) {
+          connection.send({ ...salvage(raw), event: 'phx_reply', payload: { status: 'error', response: { reason: 'malformed message' } } });
           return;
         }
-        await handleMessage(connection, message);
+        try {
+          await handleMessage(connection, message);
+        } catch (error) {
+          console.error('realtime message failed:', error.message);
+          connection.send({ ...message, event: 'phx_reply', payload: { status: 'error', response: { reason: 'internal error' } } });
+        }
       });
     });
     socket.on('close', () => connections.delete(connection));
@@ -135,9 +175,10 @@ export function createRealtime({ catalog, resolveToken }) {
 
   function dispatch(change) {
     const table = catalog.tables.get(change.table_name);
+    const deletion = change.type === 'DELETE';
     const row = change.record ?? change.old_record ?? {};
     const owner = row.user_id;
-    if (!table || !owner) return;
+    if (!table || (!owner && !deletion)) return;
     const data = {
       schema: change.schema_name,
       table: change.table_name,
@@ -147,11 +188,15 @@ export function createRealtime({ catalog, resolveToken }) {
       errors: null,
     };
     if (change.record) data.record = change.record;
-    if (change.old_record) data.old_record = change.old_record;
+    if (change.old_record) {
+      data.old_record = deletion
+        ? Object.fromEntries(table.primaryKey.map((column) => [column, change.old_record[column]]))
+        : change.old_record;
+    }
 
     for (const connection of connections) {
       for (const [topic, channel] of connection.channels) {
-        if (!channelClaimsValid(channel) || channel.claims.sub !== owner) continue;
+        if (!channelClaimsValid(channel) || (!deletion && channel.claims.sub !== owner)) continue;
         const ids = channel.bindings
           .filter(
             (b) =>

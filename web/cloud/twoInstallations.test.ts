@@ -117,6 +117,34 @@ describe.skipIf(!standin)("two installations of one account", () => {
     );
   });
 
+  it("a deletion by another account reaches the feed but wakes no sync; one of this account's is pulled", async () => {
+    const stranger = createClient(standin!.url, standin!.publishableKey, { auth: { storage: memoryStorage(), persistSession: false } });
+    const signedUp = await stranger.auth.signUp({ email: `stranger-${email}`, password });
+    expect(signedUp.error).toBeNull();
+    const theirs = crypto.randomUUID();
+    expect((await stranger.from("servers").insert({ id: theirs, user_id: signedUp.data.user!.id, name: "x", host: "h" })).error).toBeNull();
+
+    let syncsStarted = 0;
+    const unsubscribe = a.store.subscribe((now, before) => {
+      if (now.syncStatus === "syncing" && before.syncStatus !== "syncing") syncsStarted += 1;
+    });
+    const seen = vi.fn();
+    const channel = a.client.channel("deletions").on("postgres_changes", { event: "DELETE", schema: "public", table: "servers" }, seen).subscribe();
+    await vi.waitFor(() => expect(channel.state).toBe("joined"), { timeout: 5000 });
+
+    expect((await stranger.from("servers").delete().eq("id", theirs)).error).toBeNull();
+    await vi.waitFor(() => expect(seen).toHaveBeenCalledTimes(1), { timeout: 5000 });
+    await new Promise((settle) => setTimeout(settle, 1000));
+    expect(syncsStarted).toBe(0);
+
+    const mine = a.state().servers[0]!;
+    expect((await b.client.from("servers").delete().eq("id", mine.id)).error).toBeNull();
+    await vi.waitFor(() => expect(a.state().servers.map((s) => s.id)).not.toContain(mine.id), { timeout: 5000 });
+    expect(syncsStarted).toBeGreaterThan(0);
+    unsubscribe();
+    await a.client.removeChannel(channel);
+  });
+
   it("a change made while the cloud is unreachable stays on screen, is reported, and lands once it is back", async () => {
     const group = a.state().groups.find((g) => g.name === "Child")!;
     await relay.stop();
