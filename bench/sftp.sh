@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# SFTP benchmark on loopback: sftp_download and sftp_upload of one large file against OpenSSH's
-# sftp client, side by side in one run; prints MB/s for each and the ratio per direction.
-# Usage: bench/sftp.sh [build dir] [size in MiB, default 256]
+# SFTP benchmark on loopback: the host's sftp_download and sftp_upload of one large file against
+# OpenSSH's sftp client in batch mode, side by side in one run. Each figure is a whole process
+# (start, connect, log in, transfer, end): bench/ssh_bench for the host, `sftp -b` for OpenSSH.
+# One warm-up round, then interleaved rounds (the order of the two tools swaps every round);
+# prints the median and range of the seconds per direction, the ratio of the medians, and the
+# load average before and after.
+# Usage: bench/sftp.sh [build dir] [size in MiB, default 1024] [rounds, default 5]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/host-release}"
-size_mib="${2:-256}"
+size_mib="${2:-1024}"
+rounds="${3:-5}"
 driver="$build/tests/ssh/ssh_bench"
 [ -x "$driver" ] || { echo "build the host first ($driver missing)" >&2; exit 1; }
 
@@ -25,29 +30,62 @@ remote="$SSH_WORKDIR/big.bin"
 head -c $((size_mib * 1024 * 1024)) /dev/urandom >"$remote"
 chown "$SSH_USER" "$remote"
 local_copy="$work/local.bin"
-bytes=$(stat -c %s "$remote")
+cp "$remote" "$local_copy"
 sftp_opts=(-i "$SSH_KEY_ED25519" -P "$SSH_PORT" -o UserKnownHostsFile="$SSH_KNOWN_HOSTS" -o BatchMode=yes)
 
-rate() { python3 -c "print(round($bytes / max($1, 1e-6) / 1e6, 1))"; }
-timed_batch() {  # seconds one sftp batch takes, connection set-up included
+now() { date +%s.%N; }
+elapsed() { python3 -c "print(f'{$2 - $1:.3f}')"; }
+openssh() {  # direction -> seconds
   local start end
-  echo "$1" >"$work/batch"
-  start=$(date +%s.%N)
+  if [ "$1" = down ]; then echo "get $remote $work/down-openssh.bin" >"$work/batch"
+  else echo "put $local_copy $SSH_WORKDIR/up-openssh.bin" >"$work/batch"; fi
+  start=$(now)
   sftp -q -b "$work/batch" "${sftp_opts[@]}" "$SSH_USER@$SSH_HOST" >/dev/null
-  end=$(date +%s.%N)
-  python3 -c "print($end - $start)"
+  end=$(now)
+  elapsed "$start" "$end"
 }
-# The host figures exclude connecting, so the client's connection set-up (a batch that only asks
-# for the working folder) is taken off its transfer times.
-setup=$(timed_batch "pwd")
-openssh() { rate "$(python3 -c "print($(timed_batch "$1") - $setup)")"; }
+host() {  # direction -> seconds
+  local start end
+  start=$(now)
+  if [ "$1" = down ]; then "$driver" "$env_file" sftp-download "$remote" "$work/down-host.bin" >/dev/null
+  else "$driver" "$env_file" sftp-upload "$local_copy" "$SSH_WORKDIR/up-host.bin" >/dev/null; fi
+  end=$(now)
+  elapsed "$start" "$end"
+}
+check() {
+  cmp -s "$remote" "$work/down-host.bin" || { echo "host download differs" >&2; exit 1; }
+  cmp -s "$local_copy" "$SSH_WORKDIR/up-host.bin" || { echo "host upload differs" >&2; exit 1; }
+}
 
-echo "SFTP transfers of $size_mib MiB on loopback:"
-openssh_down=$(openssh "get $remote $local_copy")
-ours_down=$("$driver" "$env_file" sftp-download "$remote" "$local_copy")
-cmp -s "$remote" "$local_copy" || { echo "download differs" >&2; exit 1; }
-openssh_up=$(openssh "put $local_copy $SSH_WORKDIR/up-openssh.bin")
-ours_up=$("$driver" "$env_file" sftp-upload "$local_copy" "$SSH_WORKDIR/up-host.bin")
-cmp -s "$local_copy" "$SSH_WORKDIR/up-host.bin" || { echo "upload differs" >&2; exit 1; }
-echo "  download: OpenSSH sftp $openssh_down MB/s, host sftp_download $ours_down MB/s, ratio $(python3 -c "print(round($ours_down / $openssh_down, 2))")"
-echo "  upload:   OpenSSH sftp $openssh_up MB/s, host sftp_upload $ours_up MB/s, ratio $(python3 -c "print(round($ours_up / $openssh_up, 2))")"
+declare -A times
+load_before="$(cat /proc/loadavg)"
+for direction in down up; do openssh "$direction" >/dev/null; host "$direction" >/dev/null; done  # warm-up
+check
+for round in $(seq 1 "$rounds"); do
+  for direction in down up; do
+    if [ $((round % 2)) -eq 1 ]; then
+      times[openssh-$direction]+="$(openssh "$direction") "
+      times[host-$direction]+="$(host "$direction") "
+    else
+      times[host-$direction]+="$(host "$direction") "
+      times[openssh-$direction]+="$(openssh "$direction") "
+    fi
+  done
+done
+check
+load_after="$(cat /proc/loadavg)"
+
+summary() {  # label, OpenSSH seconds, host seconds
+  python3 - "$@" <<'PY'
+import statistics, sys
+label, theirs, ours = sys.argv[1], [float(x) for x in sys.argv[2].split()], [float(x) for x in sys.argv[3].split()]
+mt, mo = statistics.median(theirs), statistics.median(ours)
+print(f"  {label}: OpenSSH sftp {mt:.2f} s ({min(theirs):.2f}-{max(theirs):.2f}), "
+      f"host {mo:.2f} s ({min(ours):.2f}-{max(ours):.2f}), host/OpenSSH {mo / mt:.2f}x")
+PY
+}
+echo "SFTP transfers of $size_mib MiB on loopback, whole process, $rounds rounds after a warm-up (median, range):"
+summary "download" "${times[openssh-down]}" "${times[host-down]}"
+summary "upload  " "${times[openssh-up]}" "${times[host-up]}"
+echo "  load average before: $load_before"
+echo "  load average after:  $load_after"

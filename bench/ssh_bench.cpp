@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
   }
   call("ssh_disconnect", Json{{"id", id}});
   set_event_sink(nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reader sees the end
+  // Only a shell has a reader that must see the end before the process goes.
+  if (mode == "shell-throughput") std::this_thread::sleep_for(std::chrono::milliseconds(200));
   return 0;
 }

@@ -9,12 +9,14 @@
 #include "rdp/rdp_module_loader.h"
 #include "shell/plugins/plugins.h"
 #include "shell/shell.h"
+#include "ssh/known_hosts.h"
 #include "ssh/register_ssh_commands.h"
 
 namespace vintral {
 
 void run(int argc, char** argv) {
   shell::Builder builder = shell::default_builder(argc, argv);
+  if (!builder.options.data_dir.empty()) ssh::set_known_hosts_folder(builder.options.data_dir);
   for (auto plugin : {shell::window_state_plugin(), shell::opener_plugin(), shell::updater_plugin(),
                       shell::dialog_plugin(), shell::process_plugin()})
     builder.plugins.push_back(std::move(plugin));

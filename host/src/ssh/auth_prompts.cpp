@@ -21,6 +21,7 @@ struct Mailbox {
   std::deque<SecretText> answers;
   bool replaced = false;  // a newer prompt for the same id took the table entry
   bool closed = false;    // the prompt has stopped waiting
+  bool answered = false;  // it stopped with an answer: a repeated answer is taken and ignored
 };
 using MailboxPtr = std::shared_ptr<Mailbox>;
 
@@ -75,12 +76,25 @@ SecretText prompt_user(const std::string& id, const std::string& prompt, bool ec
                                                   [&] { return !mailbox->answers.empty() || mailbox->replaced; });
       if (woke) break;
     }
-    if (!mailbox->answers.empty()) answer = std::move(mailbox->answers.front());
+    if (!mailbox->answers.empty()) {
+      answer = std::move(mailbox->answers.front());
+      mailbox->answered = true;
+    }
     mailbox->answers.clear();
     mailbox->closed = true;
   }
-  unregister_mailbox(id, mailbox);
+  // An answered prompt stays in the table, closed, until the next prompt for the id or the end of
+  // the connect, so a second answer sent in the meantime (a double submit) is not an error.
+  if (!mailbox->answered) unregister_mailbox(id, mailbox);
   return answer;
+}
+
+void forget_answered_prompt(const std::string& id) {
+  std::lock_guard guard(g_pending_lock);
+  auto it = pending_prompts().find(id);
+  if (it == pending_prompts().end()) return;
+  std::lock_guard mailbox_guard(it->second->lock);
+  if (it->second->closed) pending_prompts().erase(it);
 }
 
 CommandResult auth_respond(const std::string& id, SecretText answer) {
@@ -92,6 +106,7 @@ CommandResult auth_respond(const std::string& id, SecretText answer) {
     mailbox = it->second;
   }
   std::lock_guard guard(mailbox->lock);
+  if (mailbox->closed && mailbox->answered) return CommandResult::success();  // taken and ignored
   if (mailbox->closed || mailbox->replaced) return CommandResult::failure("Auth prompt is no longer waiting");
   mailbox->answers.push_back(std::move(answer));
   mailbox->arrived.notify_all();

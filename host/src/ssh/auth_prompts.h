@@ -12,6 +12,9 @@ namespace vintral::ssh {
 // newer prompt for the same id took over.
 SecretText prompt_user(const std::string& id, const std::string& prompt, bool echo);
 
+// Drops the closed prompt kept for `id` (its connect has ended).
+void forget_answered_prompt(const std::string& id);
+
 // Hands an answer to the prompt waiting for `id`.
 CommandResult auth_respond(const std::string& id, SecretText response);
 

@@ -1,6 +1,7 @@
 #include "ssh/known_hosts.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -17,9 +18,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Read-check-record of the file is one step per process, so two connects recording keys at the
-// same time do not lose one of them.
+// Read-check-record of the file is one step, within the process (this lock) and across
+// processes (an flock on a lock file beside it, which outlives the file's atomic replacement), so
+// two connects recording keys at the same time do not lose one of them.
 std::mutex g_file_lock;
+
+std::mutex g_folder_lock;
+fs::path& data_folder() {
+  static fs::path folder;
+  return folder;
+}
+
+// Holds an flock on "<file>.lock" for its lifetime; without a lock file (read-only folder) the
+// step goes on with the process lock alone.
+class FileLock {
+ public:
+  FileLock(const fs::path& file, int operation) {
+    std::error_code ec;
+    if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+    const fs::path lock_path = file.string() + ".lock";
+    fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;
+    while (::flock(fd_, operation) != 0 && errno == EINTR) {
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 struct HostsDeleter {
   void operator()(LIBSSH2_KNOWNHOSTS* hosts) const { libssh2_knownhost_free(hosts); }
@@ -135,9 +166,18 @@ std::string write_atomically(LIBSSH2_KNOWNHOSTS* hosts, const fs::path& path) {
 
 }  // namespace
 
+void set_known_hosts_folder(const fs::path& folder) {
+  std::lock_guard guard(g_folder_lock);
+  data_folder() = folder;
+}
+
 fs::path known_hosts_path() {
   if (const char* configured = std::getenv("VINTRAL_KNOWN_HOSTS"); configured != nullptr && *configured != '\0') {
     return configured;
+  }
+  {
+    std::lock_guard guard(g_folder_lock);
+    if (!data_folder().empty()) return data_folder() / "known_hosts";
   }
   fs::path data;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
@@ -152,8 +192,10 @@ fs::path known_hosts_path() {
 
 PinnedMethods recorded_host_key_methods(LIBSSH2_SESSION* session, const std::string& host, std::uint16_t port) {
   std::lock_guard guard(g_file_lock);
+  const fs::path path = known_hosts_path();
+  FileLock shared(path, LOCK_SH);
   PinnedMethods pinned;
-  Loaded loaded = load(session, known_hosts_path());
+  Loaded loaded = load(session, path);
   if (loaded.failure) {
     pinned.failure = std::move(loaded.failure);
     return pinned;
@@ -170,6 +212,14 @@ PinnedMethods recorded_host_key_methods(LIBSSH2_SESSION* session, const std::str
   return pinned;
 }
 
+std::string changed_key_type_failure(const std::string& host, std::uint16_t port, const std::string& methods) {
+  std::string recorded = methods.substr(0, methods.find(','));
+  if (recorded.starts_with("rsa-sha2")) recorded = "ssh-rsa";
+  return fmt::format(
+      "Host key verification failed: {} no longer offers the {} key recorded in {}; its host key has changed",
+      entry_name(host, port), recorded, known_hosts_path().string());
+}
+
 std::optional<std::string> verify_host_key(LIBSSH2_SESSION* session, const std::string& host, std::uint16_t port) {
   std::size_t key_length = 0;
   int key_type = LIBSSH2_HOSTKEY_TYPE_UNKNOWN;
@@ -178,6 +228,7 @@ std::optional<std::string> verify_host_key(LIBSSH2_SESSION* session, const std::
 
   std::lock_guard guard(g_file_lock);
   const fs::path path = known_hosts_path();
+  FileLock exclusive(path, LOCK_EX);
   Loaded loaded = load(session, path);
   if (loaded.failure) return loaded.failure;
 

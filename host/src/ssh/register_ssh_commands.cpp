@@ -2,11 +2,14 @@
 
 #include <openssl/crypto.h>
 
+#include <functional>
+#include <memory>
 #include <variant>
 
 #include "lib/dispatcher.h"
 #include "ssh/auth_prompts.h"
 #include "ssh/remote_exec.h"
+#include "ssh/session_order.h"
 #include "ssh/sftp_commands.h"
 #include "ssh/shell.h"
 #include "ssh/ssh_connection.h"
@@ -27,6 +30,23 @@ std::optional<SecretText> take_optional_secret(CommandArgs& args, std::string_vi
   } catch (const std::bad_variant_access&) {
     return std::nullopt;  // the key was absent or null
   }
+}
+
+// Lanes of one session: transfers go in their own, so a listing need not wait for a long download.
+constexpr std::string_view kCommandLane = "";
+constexpr std::string_view kTransferLane = "\ntransfer";
+
+// Binds a command that may wait on the network: it runs on a worker, never on the UI thread, after
+// the earlier commands of its session's lane, so one session's answers keep their order.
+void bind_session_command(std::string_view name, std::string_view lane, std::function<CommandResult(CommandArgs&)> body) {
+  bind_async_command(name, [lane, body = std::move(body)](CommandArgs args, Resolver resolve) {
+    auto shared_args = std::make_shared<CommandArgs>(std::move(args));
+    run_in_lane(shared_args->text("id") + std::string(lane), [shared_args, body, resolve = std::move(resolve)] {
+      CommandResult result = body(*shared_args);
+      OPENSSL_thread_stop();  // workers are pooled: their per-thread crypto state goes now
+      resolve(std::move(result));
+    });
+  });
 }
 
 }  // namespace
@@ -61,25 +81,29 @@ void register_ssh_commands() {
   bind_sync_command("ssh_shell_resize", [](CommandArgs& args) {
     return ssh_shell_resize(args.text("id"), args.u32("cols"), args.u32("rows"));
   });
-  bind_sync_command("ssh_execute",
-                    [](CommandArgs& args) { return ssh_execute(args.text("id"), args.text("command")); });
-  bind_sync_command("ssh_get_stats", [](CommandArgs& args) { return ssh_get_stats(args.text("id")); });
+  bind_session_command("ssh_execute", kCommandLane,
+                       [](CommandArgs& args) { return ssh_execute(args.text("id"), args.text("command")); });
+  bind_session_command("ssh_get_stats", kCommandLane, [](CommandArgs& args) { return ssh_get_stats(args.text("id")); });
   bind_sync_command("ssh_disconnect", [](CommandArgs& args) { return ssh_disconnect(args.text("id")); });
 
-  bind_sync_command("sftp_list", [](CommandArgs& args) { return sftp_list(args.text("id"), args.text("path")); });
-  bind_sync_command("sftp_read", [](CommandArgs& args) { return sftp_read(args.text("id"), args.text("path")); });
-  bind_sync_command("sftp_write", [](CommandArgs& args) {
+  bind_session_command("sftp_list", kCommandLane,
+                       [](CommandArgs& args) { return sftp_list(args.text("id"), args.text("path")); });
+  bind_session_command("sftp_read", kCommandLane,
+                       [](CommandArgs& args) { return sftp_read(args.text("id"), args.text("path")); });
+  bind_session_command("sftp_write", kCommandLane, [](CommandArgs& args) {
     return sftp_write(args.text("id"), args.text("path"), args.text("content"));
   });
-  bind_sync_command("sftp_delete", [](CommandArgs& args) { return sftp_delete(args.text("id"), args.text("path")); });
-  bind_sync_command("sftp_mkdir", [](CommandArgs& args) { return sftp_mkdir(args.text("id"), args.text("path")); });
-  bind_sync_command("sftp_rename", [](CommandArgs& args) {
+  bind_session_command("sftp_delete", kCommandLane,
+                       [](CommandArgs& args) { return sftp_delete(args.text("id"), args.text("path")); });
+  bind_session_command("sftp_mkdir", kCommandLane,
+                       [](CommandArgs& args) { return sftp_mkdir(args.text("id"), args.text("path")); });
+  bind_session_command("sftp_rename", kCommandLane, [](CommandArgs& args) {
     return sftp_rename(args.text("id"), args.text("from"), args.text("to"));
   });
-  bind_sync_command("sftp_upload", [](CommandArgs& args) {
+  bind_session_command("sftp_upload", kTransferLane, [](CommandArgs& args) {
     return sftp_upload(args.text("id"), args.text("localPath"), args.text("remotePath"));
   });
-  bind_sync_command("sftp_download", [](CommandArgs& args) {
+  bind_session_command("sftp_download", kTransferLane, [](CommandArgs& args) {
     return sftp_download(args.text("id"), args.text("remotePath"), args.text("localPath"));
   });
 }

@@ -99,9 +99,8 @@ std::variant<ExecOutput, std::string> run_command(const ConnectionPtr& connectio
 }  // namespace
 
 CommandResult ssh_execute(const std::string& id, const std::string& command) {
-  auto sessions = lock_ssh_sessions();
-  SshEntry* entry = sessions.find(id);
-  if (entry == nullptr) return CommandResult::failure(std::string(kSessionNotFound));
+  const std::optional<SshEntry> entry = find_ssh_session(id);
+  if (!entry) return CommandResult::failure(std::string(kSessionNotFound));
   auto ran = run_command(entry->session, command, "Exec failed");
   if (auto* failure = std::get_if<std::string>(&ran)) return CommandResult::failure(std::move(*failure));
   auto& output = std::get<ExecOutput>(ran);
@@ -115,9 +114,8 @@ CommandResult ssh_execute(const std::string& id, const std::string& command) {
 }
 
 CommandResult ssh_get_stats(const std::string& id) {
-  auto sessions = lock_ssh_sessions();
-  SshEntry* entry = sessions.find(id);
-  if (entry == nullptr) return CommandResult::failure(std::string(kSessionNotFound));
+  const std::optional<SshEntry> entry = find_ssh_session(id);
+  if (!entry) return CommandResult::failure(std::string(kSessionNotFound));
   auto ran = run_command(entry->session, kStatsScript, "Stats exec failed");
   if (auto* failure = std::get_if<std::string>(&ran)) return CommandResult::failure(std::move(*failure));
   // Whatever was read counts; output that is not UTF-8 counts as none.
@@ -127,11 +125,14 @@ CommandResult ssh_get_stats(const std::string& id) {
 }
 
 CommandResult ssh_disconnect(const std::string& id) {
-  auto sessions = lock_ssh_sessions();
-  auto it = sessions.map().find(id);
-  if (it == sessions.map().end()) return CommandResult::success();
-  SshEntry entry = std::move(it->second);
-  sessions.map().erase(it);
+  SshEntry entry;
+  {
+    auto sessions = lock_ssh_sessions();
+    auto it = sessions.map().find(id);
+    if (it == sessions.map().end()) return CommandResult::success();
+    entry = std::move(it->second);
+    sessions.map().erase(it);
+  }
   send_goodbye_and_shut(*entry.session);
   return CommandResult::success();
 }

@@ -34,4 +34,11 @@ SshEntry* LockedSessions::find(const std::string& id) {
 
 LockedSessions lock_ssh_sessions() { return LockedSessions(); }
 
+std::optional<SshEntry> find_ssh_session(const std::string& id) {
+  auto sessions = lock_ssh_sessions();
+  SshEntry* entry = sessions.find(id);
+  if (entry == nullptr) return std::nullopt;
+  return *entry;
+}
+
 }  // namespace vintral::ssh

@@ -42,7 +42,9 @@ struct SshEntry {
 
 using SessionMap = std::map<std::string, SshEntry>;
 
-// The process-wide table with its lock held.
+// The process-wide table with its lock held. Held only for lookups and edits of the table, never
+// across network work: commands copy their entry out with find_ssh_session and work on that copy,
+// so a stalled server holds up only its own session.
 class LockedSessions {
  public:
   LockedSessions();
@@ -55,6 +57,10 @@ class LockedSessions {
 };
 
 LockedSessions lock_ssh_sessions();
+
+// A copy of the entry under `id` (its shared handles), taken with the table lock held for the
+// lookup only; nullopt when there is none.
+std::optional<SshEntry> find_ssh_session(const std::string& id);
 
 inline constexpr std::string_view kSessionNotFound = "Session not found";
 

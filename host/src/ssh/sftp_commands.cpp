@@ -39,8 +39,12 @@ Json file_entry(std::string_view directory, std::string_view raw_name, const LIB
 std::optional<std::string> write_all(SftpContext& context, LIBSSH2_SFTP_HANDLE* file, std::string_view data,
                                      std::string_view step) {
   while (!data.empty()) {
-    const ssize_t n = libssh2_sftp_write(file, data.data(), data.size());
-    if (n < 0) return sftp_failure(context, step, static_cast<int>(n));
+    ssize_t n = 0;
+    {
+      auto held = context.call();
+      n = libssh2_sftp_write(file, data.data(), data.size());
+      if (n < 0) return sftp_failure(context, step, static_cast<int>(n));
+    }
     if (n == 0) return step_failure(step, "failed to write whole buffer");
     data.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -53,15 +57,21 @@ CommandResult sftp_list(const std::string& id, const std::string& path) {
   return run_sftp_command(id, [&](SftpContext& context) {
     constexpr std::string_view kStep = "Read dir failed";
     if (auto refused = refuse_nul_path(kStep, path)) return std::move(*refused);
-    SftpHandle dir(libssh2_sftp_open_ex(context.sftp, path.data(), path_length(path), 0, 0, LIBSSH2_SFTP_OPENDIR));
-    if (!dir) return CommandResult::failure(sftp_failure(context, kStep, 0));
+    SftpHandle dir(context);
+    if (auto failure = open_remote(context, dir, path, 0, 0, LIBSSH2_SFTP_OPENDIR, kStep)) {
+      return CommandResult::failure(std::move(*failure));
+    }
     Json entries = Json::array();
     std::vector<char> name(kNameBufferSize);
     for (;;) {
       LIBSSH2_SFTP_ATTRIBUTES attrs{};
-      const int n = libssh2_sftp_readdir_ex(dir.get(), name.data(), name.size(), nullptr, 0, &attrs);
+      int n = 0;
+      {
+        auto held = context.call();
+        n = libssh2_sftp_readdir_ex(dir.get(), name.data(), name.size(), nullptr, 0, &attrs);
+        if (n < 0) return CommandResult::failure(sftp_failure(context, kStep, n));
+      }
       if (n == 0) break;
-      if (n < 0) return CommandResult::failure(sftp_failure(context, kStep, n));
       const std::string_view entry(name.data(), static_cast<std::size_t>(n));
       if (entry == "." || entry == "..") continue;
       entries.push_back(file_entry(path, entry, attrs));
@@ -73,14 +83,19 @@ CommandResult sftp_list(const std::string& id, const std::string& path) {
 CommandResult sftp_read(const std::string& id, const std::string& path) {
   return run_sftp_command(id, [&](SftpContext& context) {
     if (auto refused = refuse_nul_path("File open failed", path)) return std::move(*refused);
-    SftpHandle file(libssh2_sftp_open_ex(context.sftp, path.data(), path_length(path), LIBSSH2_FXF_READ, 0,
-                                         LIBSSH2_SFTP_OPENFILE));
-    if (!file) return CommandResult::failure(sftp_failure(context, "File open failed", 0));
+    SftpHandle file(context);
+    if (auto failure = open_remote(context, file, path, LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE, "File open failed")) {
+      return CommandResult::failure(std::move(*failure));
+    }
     std::string bytes(kReadLimit, '\0');
     std::size_t have = 0;
     while (have < kReadLimit) {
-      const ssize_t n = libssh2_sftp_read(file.get(), bytes.data() + have, kReadLimit - have);
-      if (n < 0) return CommandResult::failure(sftp_failure(context, "File read failed", static_cast<int>(n)));
+      ssize_t n = 0;
+      {
+        auto held = context.call();
+        n = libssh2_sftp_read(file.get(), bytes.data() + have, kReadLimit - have);
+        if (n < 0) return CommandResult::failure(sftp_failure(context, "File read failed", static_cast<int>(n)));
+      }
       if (n == 0) break;
       have += static_cast<std::size_t>(n);
     }
@@ -93,10 +108,11 @@ CommandResult sftp_read(const std::string& id, const std::string& path) {
 CommandResult sftp_write(const std::string& id, const std::string& path, const std::string& content) {
   return run_sftp_command(id, [&](SftpContext& context) {
     if (auto refused = refuse_nul_path("File create failed", path)) return std::move(*refused);
-    SftpHandle file(libssh2_sftp_open_ex(context.sftp, path.data(), path_length(path),
-                                         LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC, 0644,
-                                         LIBSSH2_SFTP_OPENFILE));
-    if (!file) return CommandResult::failure(sftp_failure(context, "File create failed", 0));
+    SftpHandle file(context);
+    if (auto failure = open_remote(context, file, path, LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | LIBSSH2_FXF_TRUNC, 0644,
+                                   LIBSSH2_SFTP_OPENFILE, "File create failed")) {
+      return CommandResult::failure(std::move(*failure));
+    }
     if (auto failure = write_all(context, file.get(), content, "File write failed")) {
       return CommandResult::failure(std::move(*failure));
     }
@@ -107,6 +123,7 @@ CommandResult sftp_write(const std::string& id, const std::string& path, const s
 CommandResult sftp_mkdir(const std::string& id, const std::string& path) {
   return run_sftp_command(id, [&](SftpContext& context) {
     if (auto refused = refuse_nul_path("Mkdir failed", path)) return std::move(*refused);
+    auto held = context.call();
     const int rc = libssh2_sftp_mkdir_ex(context.sftp, path.data(), path_length(path), 0755);
     if (rc != 0) return CommandResult::failure(sftp_failure(context, "Mkdir failed", rc));
     return CommandResult::success();
@@ -117,6 +134,7 @@ CommandResult sftp_delete(const std::string& id, const std::string& path) {
   return run_sftp_command(id, [&](SftpContext& context) {
     if (auto refused = refuse_nul_path("File delete failed", path)) return std::move(*refused);
     // The path itself, not what a symbolic link points to: a link to a folder goes as a link.
+    auto held = context.call();
     LIBSSH2_SFTP_ATTRIBUTES attrs{};
     const bool found = libssh2_sftp_stat_ex(context.sftp, path.data(), path_length(path), LIBSSH2_SFTP_LSTAT, &attrs) == 0;
     if (found && is_directory(attrs)) {
@@ -134,6 +152,7 @@ CommandResult sftp_rename(const std::string& id, const std::string& from, const 
   return run_sftp_command(id, [&](SftpContext& context) {
     if (auto refused = refuse_nul_path("Rename failed", from)) return std::move(*refused);
     if (auto refused = refuse_nul_path("Rename failed", to)) return std::move(*refused);
+    auto held = context.call();
     const int rc = libssh2_sftp_rename_ex(
         context.sftp, from.data(), path_length(from), to.data(), path_length(to),
         LIBSSH2_SFTP_RENAME_OVERWRITE | LIBSSH2_SFTP_RENAME_ATOMIC | LIBSSH2_SFTP_RENAME_NATIVE);

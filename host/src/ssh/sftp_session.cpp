@@ -8,15 +8,28 @@
 namespace vintral::ssh {
 namespace {
 
-// Closes the SFTP channel while the session lock is held.
+// Closes the SFTP channel when the command ends.
 struct SftpChannel {
+  SshConnection& connection;
   LIBSSH2_SFTP* sftp;
   ~SftpChannel() {
-    if (sftp != nullptr) libssh2_sftp_shutdown(sftp);
+    if (sftp != nullptr) close_briefly(connection, [this] { libssh2_sftp_shutdown(sftp); });
   }
 };
 
 }  // namespace
+
+std::unique_lock<std::mutex> SftpContext::call() const {
+  std::unique_lock held(connection.lock);
+  libssh2_session_set_timeout(connection.session, static_cast<long>(ssh_timings().sftp_limit.count()));
+  return held;
+}
+
+void close_briefly(SshConnection& connection, const std::function<void()>& close) {
+  std::lock_guard guard(connection.lock);
+  libssh2_session_set_timeout(connection.session, static_cast<long>(ssh_timings().goodbye_limit.count()));
+  close();
+}
 
 std::string sftp_failure_cause(const SftpContext& context, int fallback_code) {
   const int code = libssh2_session_last_errno(context.connection.session);
@@ -30,21 +43,31 @@ std::string sftp_failure(const SftpContext& context, std::string_view step, int 
 
 CommandResult run_sftp_command(const std::string& id, const std::function<CommandResult(SftpContext&)>& work,
                                const std::function<std::optional<CommandResult>()>& before_init) {
-  auto sessions = lock_ssh_sessions();
-  SshEntry* entry = sessions.find(id);
-  if (entry == nullptr) return CommandResult::failure(std::string(kSessionNotFound));
-  SshConnection& connection = *entry->session;
-  BlockingScope blocking(connection, ssh_timings().command_limit);
+  const std::optional<SshEntry> entry = find_ssh_session(id);
+  if (!entry) return CommandResult::failure(std::string(kSessionNotFound));
+  SshConnection& connection = *entry->session;  // the copied entry keeps the connection alive
+  BlockingScope blocking(connection, ssh_timings().sftp_limit);
   if (before_init) {
     if (auto failure = before_init()) return std::move(*failure);
   }
-  std::lock_guard guard(connection.lock);
-  SftpChannel channel{libssh2_sftp_init(connection.session)};
-  if (channel.sftp == nullptr) {
-    return CommandResult::failure(step_failure("SFTP init failed", session_error_cause(connection.session, 0)));
+  SftpContext context{connection, nullptr, id};
+  {
+    auto held = context.call();
+    context.sftp = libssh2_sftp_init(connection.session);
+    if (context.sftp == nullptr) {
+      return CommandResult::failure(step_failure("SFTP init failed", session_error_cause(connection.session, 0)));
+    }
   }
-  SftpContext context{connection, channel.sftp, id};
+  SftpChannel channel{connection, context.sftp};
   return work(context);
+}
+
+std::optional<std::string> open_remote(const SftpContext& context, SftpHandle& handle, std::string_view path,
+                                       unsigned long flags, long mode, int type, std::string_view step) {
+  auto held = context.call();
+  handle.set(libssh2_sftp_open_ex(context.sftp, path.data(), path_length(path), flags, mode, type));
+  if (handle.get() == nullptr) return sftp_failure(context, step, 0);
+  return std::nullopt;
 }
 
 std::optional<CommandResult> refuse_nul_path(std::string_view step, std::string_view path) {

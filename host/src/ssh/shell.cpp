@@ -13,14 +13,19 @@ constexpr std::string_view kTerminalType = "xterm-256color";
 
 }  // namespace
 
+namespace {
+
+CommandResult scrollback_of(const SshEntry& entry) {
+  std::lock_guard guard(entry.output->lock);
+  return CommandResult::success(Json(utf8_lossy(entry.output->text())));
+}
+
+}  // namespace
+
 CommandResult ssh_shell_open(const std::string& id) {
-  auto sessions = lock_ssh_sessions();
-  SshEntry* entry = sessions.find(id);
-  if (entry == nullptr) return CommandResult::failure(std::string(kSessionNotFound));
-  if (entry->shell) {
-    std::lock_guard guard(entry->output->lock);
-    return CommandResult::success(Json(utf8_lossy(entry->output->text())));
-  }
+  const std::optional<SshEntry> entry = find_ssh_session(id);
+  if (!entry) return CommandResult::failure(std::string(kSessionNotFound));
+  if (entry->shell) return scrollback_of(*entry);
 
   SshConnection& connection = *entry->session;
   std::shared_ptr<ShellChannel> shell;
@@ -46,17 +51,34 @@ CommandResult ssh_shell_open(const std::string& id) {
     }
     shell = std::make_shared<ShellChannel>(entry->session, raw);
   }
-  entry->shell = shell;
+  // The channel was opened without the table lock; enter it only if the session is still the one
+  // it was opened on and no shell came first (an unused channel is freed outside the lock).
+  std::optional<SshEntry> current;
+  bool entered = false;
+  {
+    auto sessions = lock_ssh_sessions();
+    SshEntry* now = sessions.find(id);
+    if (now != nullptr && now->session == entry->session && !now->shell) {
+      now->shell = shell;
+      entered = true;
+    } else if (now != nullptr) {
+      current = *now;
+    }
+  }
+  if (!entered) {
+    if (current && current->session == entry->session && current->shell) return scrollback_of(*current);
+    return CommandResult::failure(std::string(kSessionNotFound));
+  }
   start_shell_reader(std::move(shell), entry->output, id);
   return CommandResult::success(Json(""));
 }
 
 namespace {
 
-// Finds the open shell of `id` (or the failure text) with the table lock held by `sessions`.
-std::variant<std::shared_ptr<ShellChannel>, CommandResult> find_shell(LockedSessions& sessions, const std::string& id) {
-  SshEntry* entry = sessions.find(id);
-  if (entry == nullptr) return CommandResult::failure(std::string(kSessionNotFound));
+// Finds the open shell of `id` (or the failure text); the table lock is held for the lookup only.
+std::variant<std::shared_ptr<ShellChannel>, CommandResult> find_shell(const std::string& id) {
+  const std::optional<SshEntry> entry = find_ssh_session(id);
+  if (!entry) return CommandResult::failure(std::string(kSessionNotFound));
   if (!entry->shell) return CommandResult::failure("Shell not open");
   return entry->shell;
 }
@@ -64,8 +86,7 @@ std::variant<std::shared_ptr<ShellChannel>, CommandResult> find_shell(LockedSess
 }  // namespace
 
 CommandResult ssh_shell_write(const std::string& id, const std::string& data) {
-  auto sessions = lock_ssh_sessions();
-  auto found = find_shell(sessions, id);
+  auto found = find_shell(id);
   if (auto* failure = std::get_if<CommandResult>(&found)) return std::move(*failure);
   auto& shell = *std::get<std::shared_ptr<ShellChannel>>(found);
   SshConnection& connection = shell.channel.connection();
@@ -90,8 +111,7 @@ CommandResult ssh_shell_write(const std::string& id, const std::string& data) {
 }
 
 CommandResult ssh_shell_resize(const std::string& id, std::uint32_t cols, std::uint32_t rows) {
-  auto sessions = lock_ssh_sessions();
-  auto found = find_shell(sessions, id);
+  auto found = find_shell(id);
   if (auto* failure = std::get_if<CommandResult>(&found)) return std::move(*failure);
   auto& shell = *std::get<std::shared_ptr<ShellChannel>>(found);
   SshConnection& connection = shell.channel.connection();

@@ -22,28 +22,62 @@ std::string trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+// How one password attempt ended: accepted, rejected by the server, or broken off (socket error,
+// time-out, disconnect) with the cause.
+struct PasswordOutcome {
+  bool accepted = false;
+  std::optional<std::string> broken;
+};
+
 // One password attempt; a text the library cannot take whole counts as rejected without sending it.
-bool try_password(LIBSSH2_SESSION* session, const std::string& user, const SecretText& password) {
-  if (holds_nul(password.value())) return false;
+PasswordOutcome try_password(LIBSSH2_SESSION* session, const std::string& user, const SecretText& password) {
+  if (holds_nul(password.value())) return {};
   const int rc = libssh2_userauth_password_ex(session, user.data(), static_cast<unsigned>(user.size()),
                                               password.value().data(), static_cast<unsigned>(password.value().size()),
                                               nullptr);
-  return rc == 0 && libssh2_userauth_authenticated(session) != 0;
+  if (rc == 0) return {libssh2_userauth_authenticated(session) != 0, std::nullopt};
+  if (rc == LIBSSH2_ERROR_AUTHENTICATION_FAILED || rc == LIBSSH2_ERROR_PASSWORD_EXPIRED) return {};
+  return {false, step_failure("Authentication failed", session_error_cause(session, rc))};
 }
 
 std::optional<std::string> password_login(ConnectRequest& request, LIBSSH2_SESSION* session, const std::string& user) {
   if (holds_nul(user)) return step_failure("Authentication failed", kNulCause);
-  if (request.password && !request.password->empty() && try_password(session, user, *request.password)) {
-    return std::nullopt;
+  if (request.password && !request.password->empty()) {
+    const PasswordOutcome outcome = try_password(session, user, *request.password);
+    if (outcome.accepted) return std::nullopt;
+    if (outcome.broken) return outcome.broken;
   }
   request.password.reset();
   for (int attempt = 1; attempt <= 3; ++attempt) {
     SecretText answer =
         prompt_user(request.id, attempt == 1 ? "Password: " : "Authentication failed. Password: ", false);
     if (answer.empty()) return std::string("Password is required to connect");
-    if (try_password(session, user, answer)) return std::nullopt;
+    const PasswordOutcome outcome = try_password(session, user, answer);
+    if (outcome.accepted) return std::nullopt;
+    if (outcome.broken) return outcome.broken;
   }
   return std::string("Authentication failed after several attempts");
+}
+
+// Asks the server which login methods it takes for `user`. nullopt when password login may go on
+// (or the server let the user in without one); otherwise the failure text.
+std::optional<std::string> check_password_offered(LIBSSH2_SESSION* session, const std::string& user) {
+  if (holds_nul(user)) return step_failure("Authentication failed", kNulCause);
+  const char* listed = libssh2_userauth_list(session, user.data(), static_cast<unsigned>(user.size()));
+  if (listed == nullptr) {
+    if (libssh2_userauth_authenticated(session) != 0) return std::nullopt;
+    return step_failure("Authentication failed", session_error_cause(session, 0));
+  }
+  const std::string methods(listed);
+  std::string_view rest(methods);
+  while (!rest.empty()) {
+    const auto comma = rest.find(',');
+    if (rest.substr(0, comma) == "password") return std::nullopt;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return fmt::format("Authentication failed: the server does not accept password login (it offers: {})",
+                     methods.empty() ? std::string("none") : methods);
 }
 
 std::optional<std::string> key_login(ConnectRequest& request, LIBSSH2_SESSION* session, const std::string& user) {
@@ -78,10 +112,19 @@ std::variant<ConnectionPtr, std::string> open_connection(ConnectRequest& request
   // other types cannot pass a changed key off as a new one.
   PinnedMethods pinned = recorded_host_key_methods(session, request.host, request.port);
   if (pinned.failure) return *pinned.failure;
-  if (!pinned.methods.empty()) libssh2_session_method_pref(session, LIBSSH2_METHOD_HOSTKEY, pinned.methods.c_str());
+  if (!pinned.methods.empty()) {
+    // Without the pin a changed key could pass as new: a preference the library refuses fails closed.
+    if (const int rc = libssh2_session_method_pref(session, LIBSSH2_METHOD_HOSTKEY, pinned.methods.c_str()); rc != 0) {
+      return step_failure("Host key check failed", session_error_cause(session, rc));
+    }
+  }
 
   libssh2_session_set_timeout(session, static_cast<long>(timings.handshake_limit.count()));
   if (const int rc = libssh2_session_handshake(session, tcp.socket); rc != 0) {
+    // With the key type pinned, a failed key exchange means the server no longer offers that type.
+    if (rc == LIBSSH2_ERROR_KEX_FAILURE && !pinned.methods.empty()) {
+      return changed_key_type_failure(request.host, request.port, pinned.methods);
+    }
     return step_failure("SSH handshake failed", session_error_cause(session, rc));
   }
   if (auto refused = verify_host_key(session, request.host, request.port)) return *refused;
@@ -98,7 +141,8 @@ std::variant<ConnectionPtr, std::string> open_connection(ConnectRequest& request
   if (request.auth_method == "key") {
     failure = key_login(request, session, user);
   } else if (request.auth_method == "password") {
-    failure = password_login(request, session, user);
+    failure = check_password_offered(session, user);
+    if (!failure && libssh2_userauth_authenticated(session) == 0) failure = password_login(request, session, user);
   } else {
     failure = fmt::format("Unknown auth method: {}", request.auth_method);
   }
@@ -112,6 +156,7 @@ std::variant<ConnectionPtr, std::string> open_connection(ConnectRequest& request
 
 CommandResult ssh_connect(ConnectRequest request) {
   auto opened = open_connection(request);
+  forget_answered_prompt(request.id);
   request.password.reset();
   request.private_key.reset();
   if (auto* failure = std::get_if<std::string>(&opened)) return CommandResult::failure(std::move(*failure));

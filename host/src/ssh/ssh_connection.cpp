@@ -4,12 +4,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "ssh/ssh_timings.h"
 
 namespace vintral::ssh {
 namespace {
 
 constexpr std::chrono::milliseconds kFreeLimit{2'000};
+constexpr int kGoodbyeLockTries = 20;
 
 // Frees with the session briefly blocking, so the close message goes out and nothing leaks; the
 // previous mode and limit are restored for whoever else uses the session.
@@ -43,17 +46,29 @@ BlockingScope::BlockingScope(SshConnection& connection, std::chrono::millisecond
   libssh2_session_set_blocking(connection_.session, 1);
   libssh2_session_set_timeout(connection_.session, static_cast<long>(limit.count()));
   connection_.blocking = true;
+  ++connection_.blocking_scopes;
 }
 
 BlockingScope::~BlockingScope() {
   std::lock_guard guard(connection_.lock);
+  if (--connection_.blocking_scopes > 0) return;
   libssh2_session_set_timeout(connection_.session, 0);
   libssh2_session_set_blocking(connection_.session, 0);
   connection_.blocking = false;
 }
 
 void send_goodbye_and_shut(SshConnection& connection) {
-  std::lock_guard guard(connection.lock);
+  // The shell reader holds the lock only for one quick read; a command's call may hold it long.
+  std::unique_lock guard(connection.lock, std::defer_lock);
+  for (int attempt = 0; attempt < kGoodbyeLockTries && !guard.try_lock(); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!guard.owns_lock()) {
+    // A command is inside a library call, perhaps waiting on a silent server: no goodbye then, the
+    // shut socket ends that call at once.
+    ::shutdown(connection.socket, SHUT_RDWR);
+    return;
+  }
   const int was_blocking = libssh2_session_get_blocking(connection.session);
   libssh2_session_set_blocking(connection.session, 1);
   libssh2_session_set_timeout(connection.session, static_cast<long>(ssh_timings().goodbye_limit.count()));

@@ -24,14 +24,17 @@ struct SshConnection {
   LIBSSH2_SESSION* const session;
   const int socket;
   // The session's one blocking switch (guarded by `lock`). While it is on, a command is using the
-  // session and the shell reader starts no read.
+  // session and the shell reader starts no read. It stays on while any BlockingScope is open
+  // (`blocking_scopes` counts them), so a shell write during a transfer does not switch it off.
   bool blocking = true;
+  int blocking_scopes = 0;
 };
 
 using ConnectionPtr = std::shared_ptr<SshConnection>;
 
 // Switches the session to blocking mode, with `limit` on every blocking library call, for the
-// lifetime of the scope; back to non-blocking when the scope ends, on failure as on success.
+// lifetime of the scope; back to non-blocking when the last open scope ends, on failure as on
+// success. Scopes of several threads may overlap; each library call still takes `lock`.
 class BlockingScope {
  public:
   BlockingScope(SshConnection& connection, std::chrono::milliseconds limit);
@@ -44,7 +47,8 @@ class BlockingScope {
 };
 
 // Sends the disconnect message with a short limit, then shuts the socket so that any reader of
-// the session's channels sees the end at its next read.
+// the session's channels sees the end at its next read. Never waits for a command's library call:
+// while one runs, the socket is shut without the message.
 void send_goodbye_and_shut(SshConnection& connection);
 
 // Waits up to `limit` for the socket to become ready in the direction the library is waiting for

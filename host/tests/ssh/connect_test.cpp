@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <future>
+#include <set>
 #include <thread>
 
 #include "ssh/ssh_timings.h"
@@ -279,6 +280,93 @@ TEST_F(SshConnectTest, RecordedRsaKeyIsAskedForInTheHandshake) {
   auto result = connect_with_password(new_id());
   EXPECT_TRUE(result.ok) << result.value;
   EXPECT_EQ(read_file(known_hosts_), line);
+}
+
+TEST_F(SshConnectTest, BrokenConnectionAtThePasswordPromptIsNotAWrongPassword) {
+  // Killed: both ends close. Frozen: nothing passes any more, so the login step meets its limit.
+  for (const std::string_view fault : {"killed", "frozen"}) {
+    SCOPED_TRACE(fault);
+    SshTimings timings;
+    timings.login_limit = 1s;
+    set_ssh_timings(timings);
+    Relay relay(sshd()->port);
+    const auto id = new_id();
+    auto args = password_args(id);
+    args.erase("password");
+    args["port"] = relay.port();
+    auto pending = connect_async(args);
+    ASSERT_EQ(wait_for_prompt(id, 1)["prompt"], "Password: ");
+    if (fault == "killed") {
+      relay.cut();
+    } else {
+      relay.freeze();
+    }
+    answer(id, sshd()->password);
+    auto result = pending.get();
+    ASSERT_FALSE(result.ok);
+    const auto text = result.value.get<std::string>();
+    EXPECT_EQ(text.rfind("Authentication failed: [Session(", 0), 0u) << text;
+    std::set<std::uint64_t> nonces;
+    for (const auto& e : prompts(id)) nonces.insert(e.payload["nonce"].get<std::uint64_t>());
+    EXPECT_EQ(nonces.size(), 1u) << "no further prompt after the connection broke";
+  }
+}
+
+TEST_F(SshConnectTest, HostKeyOfAnotherTypeIsAChangedKey) {
+  VariantSshd server(dir_ / "ecdsa-only", "ecdsa-only");
+  ASSERT_NE(server.port(), 0) << "the ECDSA-only server did not start";
+  // An ed25519 key is recorded for the server, which now offers only ECDSA.
+  const std::string name = "[" + sshd()->host + "]:" + std::to_string(server.port());
+  const std::string spare = read_file(sshd()->spare_host_key_ed25519);
+  write_file(known_hosts_, name + " " + spare.substr(0, spare.rfind(' ')) + "\n");
+  const auto id = new_id();
+  auto args = password_args(id);
+  args["port"] = server.port();
+  auto refused = call("ssh_connect", args);
+  ASSERT_FALSE(refused.ok);
+  EXPECT_EQ(refused.value, "Host key verification failed: " + name + " no longer offers the ssh-ed25519 key recorded in " +
+                               known_hosts_.string() + "; its host key has changed");
+  EXPECT_TRUE(prompts(id).empty());
+}
+
+TEST_F(SshConnectTest, ServerWithoutPasswordLoginIsToldAtOnce) {
+  VariantSshd server(dir_ / "kbd-only", "keyboard-interactive-only");
+  ASSERT_NE(server.port(), 0) << "the keyboard-interactive server did not start";
+  for (const bool with_password : {true, false}) {
+    const auto id = new_id();
+    auto args = password_args(id);
+    args["port"] = server.port();
+    if (!with_password) args.erase("password");
+    auto refused = call("ssh_connect", args);
+    EXPECT_EQ(refused.value,
+              "Authentication failed: the server does not accept password login (it offers: keyboard-interactive)");
+    EXPECT_TRUE(prompts(id).empty());
+  }
+}
+
+TEST_F(SshConnectTest, RepeatedAnswerToAPromptIsTakenAndIgnored) {
+  // The server is held still, so the connect is surely still on its first answer when the
+  // second one comes.
+  SshTimings timings;
+  timings.login_limit = 3s;
+  set_ssh_timings(timings);
+  Relay relay(sshd()->port);
+  const auto id = new_id();
+  auto args = password_args(id);
+  args.erase("password");
+  args["port"] = relay.port();
+  auto pending = connect_async(args);
+  ASSERT_EQ(wait_for_prompt(id, 1)["prompt"], "Password: ");
+  relay.freeze();
+  answer(id, sshd()->password);
+  answer(id, sshd()->password);  // a double submit, before or after the prompt took the first
+  auto result = pending.get();
+  EXPECT_EQ(result.value.get<std::string>().rfind("Authentication failed: [Session(", 0), 0u) << result.value;
+  std::set<std::uint64_t> nonces;
+  for (const auto& e : prompts(id)) nonces.insert(e.payload["nonce"].get<std::uint64_t>());
+  EXPECT_EQ(nonces.size(), 1u);
+  EXPECT_EQ(call("ssh_auth_respond", Json{{"id", id}, {"response", "late"}}).value,
+            "No pending auth prompt for this session");
 }
 
 TEST_F(SshConnectTest, AnswerWithoutAWaitingPromptIsRefused) {

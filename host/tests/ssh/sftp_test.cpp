@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <future>
 #include <map>
+#include <thread>
+
+#include "ssh/ssh_timings.h"
 
 #include "ssh_test_support.h"
 
@@ -11,6 +15,7 @@ namespace vintral::ssh::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // Each test works in a folder of its own inside the user's work folder; the remote side is the
 // same machine, so the test arranges and checks files directly on disk too.
@@ -168,11 +173,20 @@ TEST_F(SftpTest, UploadStreamsInPiecesWithProgress) {
   auto result = sftp("sftp_upload", Json{{"localPath", local.string()}, {"remotePath", remote("up.bin")}});
   ASSERT_TRUE(result.ok) << result.value;
   EXPECT_EQ(read_file(remote_ / "up.bin"), data);
-  std::vector<Json> progress;
-  for (const auto& e : recorder_->events("sftp-progress-" + id_)) progress.push_back(e.payload);
-  EXPECT_EQ(Json(progress).dump(),
-            R"([{"bytes_sent":32768,"total_bytes":70000},{"bytes_sent":65536,"total_bytes":70000},)"
-            R"({"bytes_sent":70000,"total_bytes":70000}])");
+  // Whole pieces of 32,768 bytes, coalesced when they come faster than the page needs them; the
+  // last event is the whole file.
+  const auto progress = recorder_->events("sftp-progress-" + id_);
+  ASSERT_FALSE(progress.empty());
+  std::uint64_t previous = 0;
+  for (const auto& e : progress) {
+    const auto sent = e.payload["bytes_sent"].get<std::uint64_t>();
+    EXPECT_GT(sent, previous);
+    EXPECT_TRUE(sent % 32768 == 0 || sent == 70000) << sent;
+    EXPECT_EQ(e.payload["total_bytes"], 70000);
+    previous = sent;
+  }
+  EXPECT_EQ(previous, 70000u);
+  const std::size_t events_before = progress.size();
 
   const fs::path empty = dir_ / "empty.bin";
   write_file(empty, "");
@@ -180,7 +194,7 @@ TEST_F(SftpTest, UploadStreamsInPiecesWithProgress) {
   owned_by_user(remote_);
   ASSERT_TRUE(sftp("sftp_upload", Json{{"localPath", empty.string()}, {"remotePath", remote("was-full.bin")}}).ok);
   EXPECT_EQ(read_file(remote_ / "was-full.bin"), "");
-  EXPECT_EQ(recorder_->events("sftp-progress-" + id_).size(), 3u) << "an empty file sends no progress";
+  EXPECT_EQ(recorder_->events("sftp-progress-" + id_).size(), events_before) << "an empty file sends no progress";
 
   EXPECT_EQ(sftp("sftp_upload", Json{{"localPath", (dir_ / "absent").string()}, {"remotePath", remote("x")}}).value,
             "Local file read failed: No such file or directory");
@@ -208,6 +222,87 @@ TEST_F(SftpTest, DownloadReplacesTheLocalFileOnlyWhenComplete) {
   EXPECT_EQ(leftovers, 0u);
   EXPECT_EQ(sftp("sftp_download", Json{{"remotePath", remote("none")}, {"localPath", local.string()}}).value,
             "Remote file open failed: [SFTP(2)] no such file");
+}
+
+TEST_F(SftpTest, UploadReadsToTheEndWhateverSizeTheFileReports) {
+  // A pipe reports size 0; 3 MB go through it while the upload reads.
+  const fs::path fifo = dir_ / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string data(3'000'000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 + 7);
+  std::thread writer([&] { write_file(fifo, data); });
+  auto result = sftp("sftp_upload", Json{{"localPath", fifo.string()}, {"remotePath", remote("from-pipe.bin")}});
+  writer.join();
+  ASSERT_TRUE(result.ok) << result.value;
+  EXPECT_EQ(read_file(remote_ / "from-pipe.bin"), data);
+  const auto progress = recorder_->events("sftp-progress-" + id_);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back().payload["bytes_sent"], data.size());
+  EXPECT_EQ(progress.back().payload["total_bytes"], 0) << "the size is unknown";
+}
+
+TEST_F(SftpTest, DownloadKeepsTheTargetsModeAndWritesThroughALink) {
+  write_file(remote_ / "new.txt", "new content");
+  owned_by_user(remote_);
+  const Json from = remote("new.txt");
+
+  // An existing private file stays private.
+  const fs::path secret = dir_ / "secret.txt";
+  write_file(secret, "old");
+  ::chmod(secret.c_str(), 0600);
+  ASSERT_TRUE(sftp("sftp_download", Json{{"remotePath", from}, {"localPath", secret.string()}}).ok);
+  EXPECT_EQ(read_file(secret), "new content");
+  struct stat info{};
+  ASSERT_EQ(::stat(secret.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+  // A link keeps being a link; the file it names gets the content, with its own mode.
+  const fs::path real = dir_ / "real.txt";
+  const fs::path link = dir_ / "link.txt";
+  write_file(real, "old");
+  ::chmod(real.c_str(), 0640);
+  fs::create_symlink("real.txt", link);
+  ASSERT_TRUE(sftp("sftp_download", Json{{"remotePath", from}, {"localPath", link.string()}}).ok);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(real), "new content");
+  ASSERT_EQ(::stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  // A dangling link names the file to create.
+  const fs::path dangling = dir_ / "dangling.txt";
+  fs::create_symlink(dir_ / "made.txt", dangling);
+  ASSERT_TRUE(sftp("sftp_download", Json{{"remotePath", from}, {"localPath", dangling.string()}}).ok);
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(read_file(dir_ / "made.txt"), "new content");
+}
+
+TEST_F(SftpTest, SilentServerEndsADownloadWithinTheLimitWhileOtherSessionsGoOn) {
+  SshTimings timings;
+  timings.sftp_limit = 3s;
+  timings.goodbye_limit = 200ms;
+  set_ssh_timings(timings);
+  std::string data(8 * 1024 * 1024, 'd');
+  write_file(remote_ / "big.bin", data);
+  owned_by_user(remote_);
+  Relay relay(sshd()->port);
+  const auto stalled = new_id();
+  auto args = password_args(stalled);
+  args["port"] = relay.port();
+  ASSERT_TRUE(call("ssh_connect", args).ok);
+  const fs::path local = dir_ / "big.bin";
+  write_file(local, "previous");
+
+  relay.freeze_after(1024 * 1024);  // part-way through the file
+  auto download = std::async(std::launch::async, [&] {
+    return call("sftp_download", Json{{"id", stalled}, {"remotePath", remote("big.bin")}, {"localPath", local.string()}});
+  });
+  // Another session is not held up by the stalled one.
+  EXPECT_TRUE(sftp("sftp_list", Json{{"path", remote_.string()}}).ok);
+  EXPECT_EQ(download.wait_for(0s), std::future_status::timeout) << "the download ended before the other listing";
+  auto result = download.get();
+  ASSERT_FALSE(result.ok);
+  EXPECT_EQ(result.value.get<std::string>().rfind("Remote file read failed: [Session(-9)]", 0), 0u) << result.value;
+  EXPECT_EQ(read_file(local), "previous");
 }
 
 TEST_F(SftpTest, NulInAPathFailsAtOnce) {

@@ -1,5 +1,11 @@
 #include "ssh_test_support.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -131,6 +137,124 @@ bool Recorder::saw_log(const std::string& message) const {
     if (m == message) return true;
   }
   return false;
+}
+
+VariantSshd::VariantSshd(const fs::path& dir, const std::string& variant) : dir_(dir) {
+  const std::string command = std::string(VINTRAL_SSHD_SCRIPT) + " start '" + dir.string() + "' " + variant + " >/dev/null";
+  if (std::system(command.c_str()) != 0) return;
+  std::ifstream in(dir / "sshd.env");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("SSH_PORT=", 0) == 0) port_ = static_cast<std::uint16_t>(std::stoi(line.substr(9)));
+  }
+}
+
+VariantSshd::~VariantSshd() {
+  const std::string command = std::string(VINTRAL_SSHD_SCRIPT) + " stop '" + dir_.string() + "'";
+  (void)std::system(command.c_str());
+}
+
+Relay::Relay(std::uint16_t target_port) : target_port_(target_port) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 4) != 0) return;
+  socklen_t length = sizeof address;
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  if (::pipe(wake_) != 0) return;
+  thread_ = std::thread([this] { run(); });
+}
+
+Relay::~Relay() {
+  state_ = 3;
+  if (wake_[1] >= 0) (void)::write(wake_[1], "x", 1);
+  if (thread_.joinable()) thread_.join();
+  for (int fd : {listener_, wake_[0], wake_[1]}) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void Relay::freeze() {
+  state_ = 1;
+  (void)::write(wake_[1], "x", 1);
+}
+
+void Relay::freeze_after(std::size_t bytes) { bytes_to_freeze_ = static_cast<long long>(bytes); }
+
+void Relay::cut() {
+  state_ = 2;
+  (void)::write(wake_[1], "x", 1);
+}
+
+void Relay::run() {
+  struct Pair {
+    int client, server;
+  };
+  std::vector<Pair> pairs;
+  const auto close_pair = [](const Pair& pair) {
+    ::close(pair.client);
+    ::close(pair.server);
+  };
+  std::vector<char> buffer(65536);
+  while (state_ != 3) {
+    std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+    if (state_ == 0) {
+      for (const auto& pair : pairs) {
+        fds.push_back({pair.client, POLLIN, 0});
+        fds.push_back({pair.server, POLLIN, 0});
+      }
+    }
+    if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+    if (fds[0].revents) {
+      (void)::read(wake_[0], buffer.data(), buffer.size());
+      if (state_ == 2) {
+        for (const auto& pair : pairs) close_pair(pair);
+        pairs.clear();
+      }
+      continue;
+    }
+    std::vector<bool> ended(pairs.size(), false);
+    for (std::size_t i = 2; i < fds.size(); ++i) {
+      if (!fds[i].revents || ended[(i - 2) / 2]) continue;
+      const Pair& pair = pairs[(i - 2) / 2];
+      const int from = fds[i].fd, to = from == pair.client ? pair.server : pair.client;
+      const ssize_t n = ::read(from, buffer.data(), buffer.size());
+      bool ok = n > 0;
+      for (ssize_t done = 0; ok && done < n;) {
+        const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
+        ok = w > 0;
+        done += w;
+      }
+      if (!ok) ended[(i - 2) / 2] = true;
+      if (ok && from == pair.server && bytes_to_freeze_ >= 0 && (bytes_to_freeze_ -= n) <= 0) {
+        bytes_to_freeze_ = -1;
+        state_ = 1;
+        break;
+      }
+    }
+    for (std::size_t i = pairs.size(); i-- > 0;) {
+      if (!ended[i]) continue;
+      close_pair(pairs[i]);
+      pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (fds[1].revents) {
+      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(target_port_);
+      if (client >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        pairs.push_back({client, server});
+      } else {
+        if (client >= 0) ::close(client);
+        ::close(server);
+      }
+    }
+  }
+  for (const auto& pair : pairs) close_pair(pair);
 }
 
 void SshServerTest::SetUp() {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <thread>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,47 @@ class Recorder {
   std::condition_variable changed_;
   std::vector<Event> events_;
   std::vector<std::string> logs_;
+};
+
+// A server of its own started from fixtures/sshd.sh with a variant ("ecdsa-only",
+// "keyboard-interactive-only"), stopped when it goes; port 0 when it did not start.
+class VariantSshd {
+ public:
+  VariantSshd(const std::filesystem::path& dir, const std::string& variant);
+  ~VariantSshd();
+  VariantSshd(const VariantSshd&) = delete;
+  VariantSshd& operator=(const VariantSshd&) = delete;
+  std::uint16_t port() const { return port_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::uint16_t port_ = 0;
+};
+
+// A loopback relay in front of a server: each accepted connection is passed through until the
+// test freezes it (nothing passes any more, as with a stopped server) or cuts it (both ends
+// closed, as with a killed one).
+class Relay {
+ public:
+  explicit Relay(std::uint16_t target_port);
+  ~Relay();
+  Relay(const Relay&) = delete;
+  Relay& operator=(const Relay&) = delete;
+  std::uint16_t port() const { return port_; }
+  void freeze();
+  void cut();
+  // Freezes once `bytes` more have passed from the server to the client.
+  void freeze_after(std::size_t bytes);
+
+ private:
+  void run();
+  int listener_ = -1;
+  int wake_[2] = {-1, -1};
+  std::uint16_t port_ = 0;
+  std::uint16_t target_port_;
+  std::atomic<int> state_{0};  // 0 passing, 1 frozen, 2 cut, 3 stopping
+  std::atomic<long long> bytes_to_freeze_{-1};
+  std::thread thread_;
 };
 
 // Base of the tests against the real server: commands bound, events recorded, a known-hosts file
