@@ -1,5 +1,9 @@
 #include "lib/window_state.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -16,6 +20,32 @@ Json read_document(const std::filesystem::path& file) {
   text << in.rdbuf();
   Json document = Json::parse(text.str(), nullptr, false);
   return document.is_object() ? document : Json::object();
+}
+
+// Writes `text` to a fresh file and syncs it; false when any step fails, the close included.
+bool write_synced(const std::filesystem::path& path, const std::string& text) {
+  ::unlink(path.c_str());  // a leftover (or a link someone placed) is never written through
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = true;
+  std::size_t written = 0;
+  while (ok && written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else written += static_cast<std::size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+// Makes the rename itself durable; a failure here still leaves a whole file behind.
+void sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
@@ -53,15 +83,20 @@ bool write_window_state(const std::filesystem::path& file, std::string_view labe
                                       {"decorated", state.decorated}, {"fullscreen", state.fullscreen}};
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
-  // Written beside the file and renamed over it, so a crash mid-write never leaves half a file.
+  // Written beside the file, synced and renamed over it, so neither a crash nor a full disk
+  // ever leaves half a file in place of the good one.
   const auto temporary = std::filesystem::path(file).concat(".tmp");
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << document.dump(2);
-    if (!out) return false;
+  if (!write_synced(temporary, document.dump(2))) {
+    ::unlink(temporary.c_str());
+    return false;
   }
   std::filesystem::rename(temporary, file, error);
-  return !error;
+  if (error) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  sync_folder(file.parent_path());
+  return true;
 }
 
 }  // namespace vintral

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
+#include <sstream>
 
 #include "lib/json.h"
 #include "lib/window_state.h"
@@ -52,6 +56,29 @@ TEST_F(WindowStateFile, MissingOrDamagedFilesGiveNoState) {
   write_raw("{");
   EXPECT_TRUE(write_window_state(file_, "main", WindowState{800, 500}));
   EXPECT_TRUE(read_window_state(file_, "main").has_value());
+}
+
+// The file-size limit makes the write fail part-way, as a full disk would at the final flush.
+TEST_F(WindowStateFile, FailedWriteLeavesTheEarlierFileWhole) {
+  ASSERT_TRUE(write_window_state(file_, "main", WindowState{1300, 700, 40, 50}));
+  std::ostringstream before;
+  before << std::ifstream(file_).rdbuf();
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tight = saved;
+  tight.rlim_cur = 16;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  const bool written = write_window_state(file_, "main", WindowState{900, 600, 1, 2});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_FALSE(written);
+  std::ostringstream after;
+  after << std::ifstream(file_).rdbuf();
+  EXPECT_EQ(after.str(), before.str());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file_).concat(".tmp")));
 }
 
 }  // namespace

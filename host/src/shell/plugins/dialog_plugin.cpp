@@ -29,6 +29,8 @@ Plugin dialog_plugin() {
                                                ask ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
                                                text_arg(args, "message", "").c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), text_arg(args, "title", state().context.config.product_name).c_str());
+    // Enter confirms, as in the page's own confirm().
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     auto* pending = new Resolver(std::move(reply));
     g_signal_connect_data(
         dialog, "response",
