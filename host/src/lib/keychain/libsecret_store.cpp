@@ -39,6 +39,70 @@ std::optional<StoreError> check_target(const CredentialEntry& entry) {
   return StoreError{StoreError::Kind::Failure, "target name is not valid UTF-8"};
 }
 
+GVariant* call_service(GDBusProxy* service, const char* path, const char* interface, const char* method,
+                       GVariant* parameters, const char* reply_type, GError** error) {
+  return g_dbus_connection_call_sync(g_dbus_proxy_get_connection(service), g_dbus_proxy_get_name(service), path,
+                                     interface, method, parameters, G_VARIANT_TYPE(reply_type),
+                                     G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error);
+}
+
+bool holds_locked_item(GDBusProxy* service, const CredentialEntry& entry, GError** error) {
+  GVariantBuilder attributes;
+  g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+  g_variant_builder_add(&attributes, "{ss}", "xdg:schema", credential_schema().name);
+  g_variant_builder_add(&attributes, "{ss}", "target", entry.target.c_str());
+  GVariant* found = call_service(service, g_dbus_proxy_get_object_path(service), "org.freedesktop.Secret.Service",
+                                 "SearchItems", g_variant_new("(a{ss})", &attributes), "(aoao)", error);
+  if (found == nullptr) return false;
+  GVariant* locked = g_variant_get_child_value(found, 1);
+  const bool any = g_variant_n_children(locked) > 0;
+  g_variant_unref(locked);
+  g_variant_unref(found);
+  return any;
+}
+
+bool default_collection_locked(GDBusProxy* service, GError** error) {
+  GVariant* alias = call_service(service, g_dbus_proxy_get_object_path(service), "org.freedesktop.Secret.Service",
+                                 "ReadAlias", g_variant_new("(s)", "default"), "(o)", error);
+  if (alias == nullptr) return false;
+  const gchar* path = nullptr;
+  g_variant_get(alias, "(&o)", &path);
+  bool locked = false;
+  if (g_strcmp0(path, "/") != 0) {
+    GVariant* property = call_service(service, path, "org.freedesktop.DBus.Properties", "Get",
+                                      g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), "(v)",
+                                      error);
+    if (property != nullptr) {
+      GVariant* value = nullptr;
+      g_variant_get(property, "(v)", &value);
+      locked = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+      g_variant_unref(value);
+      g_variant_unref(property);
+    }
+  }
+  g_variant_unref(alias);
+  return locked;
+}
+
+// libsecret answers "nothing" when it found items but could not unlock them, and a store into a
+// locked collection can end the same way. So "no entry" (or a bare refusal) stands only for an
+// unlocked store; a locked one is out of reach.
+std::optional<StoreError> locked_store(const CredentialEntry& entry) {
+  ErrorGuard guard;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &guard.error);
+  if (service == nullptr) {
+    if (guard.error != nullptr) return store_error_from(guard.error);
+    return StoreError{StoreError::Kind::NoAccess, "the secret service is not available"};
+  }
+  auto* proxy = G_DBUS_PROXY(service);
+  bool locked = holds_locked_item(proxy, entry, &guard.error);
+  if (guard.error == nullptr && !locked) locked = default_collection_locked(proxy, &guard.error);
+  g_object_unref(service);
+  if (guard.error != nullptr) return store_error_from(guard.error);
+  if (locked) return StoreError{StoreError::Kind::NoAccess, "the keyring is locked"};
+  return std::nullopt;
+}
+
 class LibsecretStore final : public CredentialStore {
  public:
   std::optional<StoreError> write(const CredentialEntry& entry, const SecretBytes& secret) override {
@@ -52,7 +116,10 @@ class LibsecretStore final : public CredentialStore {
                                                                "target", entry.target.c_str(), nullptr);
     secret_value_unref(value);
     if (guard.error != nullptr) return store_error_from(guard.error);
-    if (!stored) return StoreError{StoreError::Kind::Failure, "the secret service did not store the item"};
+    if (!stored) {
+      if (auto locked = locked_store(entry)) return locked;
+      return StoreError{StoreError::Kind::Failure, "the secret service did not store the item"};
+    }
     return std::nullopt;
   }
 
@@ -62,7 +129,10 @@ class LibsecretStore final : public CredentialStore {
     SecretValue* value = secret_password_lookup_binary_sync(&credential_schema(), nullptr, &guard.error, "target",
                                                             entry.target.c_str(), nullptr);
     if (guard.error != nullptr) return store_error_from(guard.error);
-    if (value == nullptr) return StoreError{StoreError::Kind::NoEntry, {}};
+    if (value == nullptr) {
+      if (auto locked = locked_store(entry)) return *locked;
+      return StoreError{StoreError::Kind::NoEntry, {}};
+    }
     gsize length = 0;
     const gchar* data = secret_value_get(value, &length);
     SecretBytes bytes(reinterpret_cast<const std::uint8_t*>(data), length);
@@ -76,7 +146,10 @@ class LibsecretStore final : public CredentialStore {
     const gboolean removed = secret_password_clear_sync(&credential_schema(), nullptr, &guard.error, "target",
                                                         entry.target.c_str(), nullptr);
     if (guard.error != nullptr) return store_error_from(guard.error);
-    if (!removed) return StoreError{StoreError::Kind::NoEntry, {}};
+    if (!removed) {
+      if (auto locked = locked_store(entry)) return locked;
+      return StoreError{StoreError::Kind::NoEntry, {}};
+    }
     return std::nullopt;
   }
 };
