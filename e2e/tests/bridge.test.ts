@@ -1,5 +1,9 @@
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { probeBinary, startApp, startDisplay, type Answer, type App, type Display } from "../harness/index.js";
+import { startSshd, type Sshd } from "../harness/sshd.js";
 
 const EVENT_NAME_RULE = "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.";
 
@@ -44,10 +48,10 @@ describe("the bridge between page and host", () => {
 
   it("rejects malformed requests and huge arguments, and keeps serving", async () => {
     const raw = await app.inPage<unknown[]>(`
-      const channel = window.webkit.messageHandlers.vintral;
+      const send = (text) => new Promise((resolve) => window.__VINTRAL_SEND__(text, resolve));
       const replies = [];
       for (const message of ["not json", 42, JSON.stringify({ args: {} }), JSON.stringify({ cmd: 7 })])
-        replies.push(JSON.parse(await channel.postMessage(message)));
+        replies.push(JSON.parse(await send(message)));
       done(replies);`);
     for (const reply of raw) expect(reply).toEqual({ ok: false, error: expect.stringMatching(/^Malformed request: /) });
 
@@ -191,5 +195,143 @@ describe("the bridge between page and host", () => {
       [1, 1 << 20],
       [2, 8],
     ]);
+  });
+});
+
+// Requests a page can send that once brought the host down, or reached it from where they should not.
+describe("the bridge under hostile requests", () => {
+  let display: Display;
+  let sshd: Sshd;
+  let app: App;
+  let knownHostsDir: string;
+  const session = "session-e2e-bridge-1";
+
+  beforeAll(async () => {
+    display = await startDisplay();
+    sshd = await startSshd();
+    knownHostsDir = mkdtempSync(join(tmpdir(), "vintral-known-hosts-"));
+    process.env.VINTRAL_KNOWN_HOSTS = join(knownHostsDir, "known_hosts");
+    app = await startApp({ display });
+    const connected = await app.invoke("ssh_connect", {
+      id: session,
+      host: sshd.host,
+      port: sshd.port,
+      username: sshd.user,
+      authMethod: "password",
+      password: sshd.password,
+    });
+    expect(connected).toEqual({ ok: true, value: null });
+  });
+  afterAll(async () => {
+    await app?.invoke("ssh_disconnect", { id: session }).catch(() => {});
+    await app?.close();
+    await sshd?.dispose();
+    await display?.stop();
+    if (knownHostsDir) rmSync(knownHostsDir, { recursive: true, force: true });
+  });
+
+  async function stillServing(): Promise<void> {
+    expect(await app.invoke("plugin:app|version")).toEqual({ ok: true, value: "1.0.36" });
+    expect(await app.invoke("ssh_execute", { id: session, command: "echo alive" })).toEqual({ ok: true, value: "alive\n" });
+  }
+
+  it("answers nested arguments and payloads of any depth and a mistyped field, and keeps every session", async () => {
+    const tooDeep = { ok: false, error: "Malformed request: nested deeper than 128 levels" };
+    // The request texts are written out in the page: its JSON.stringify gives up long before 10^5 levels,
+    // while a page can still send such text.
+    // [what, request text built in the page, expected answer]
+    const cases: Array<[string, string, Answer]> = [
+      ["arguments 10 deep", `request("ssh_is_connected", { id }, nest(10))`, { ok: true, value: true }],
+      ["arguments 10^4 deep", `request("ssh_is_connected", { id }, nest(1e4))`, tooDeep],
+      ["arguments 10^5 deep", `request("ssh_is_connected", { id }, nest(1e5))`, tooDeep],
+      ["arguments 10^6 deep", `request("ssh_is_connected", { id }, nest(1e6))`, tooDeep],
+      ["objects 10^6 deep", `request("ssh_is_connected", { id }, nestObjects(1e6))`, tooDeep],
+      ["event payload 10^6 deep", `request("plugin:event|emit", { event: "deep" }, nest(1e6), "payload")`, tooDeep],
+      [
+        "rawBytes that is no boolean",
+        `JSON.stringify({ cmd: "ssh_is_connected", rawBytes: "yes", args: { id } })`,
+        { ok: false, error: 'Malformed request: "rawBytes" must be true or false' },
+      ],
+      [
+        "rawBytes of a plug-in command that is no boolean",
+        `JSON.stringify({ cmd: "plugin:app|version", rawBytes: 1 })`,
+        { ok: false, error: 'Malformed request: "rawBytes" must be true or false' },
+      ],
+    ];
+    for (const [what, build, expected] of cases) {
+      const answer = await app.inPage<Answer>(
+        `
+        const [id] = args;
+        const nest = (depth) => "[".repeat(depth) + "1" + "]".repeat(depth);
+        const nestObjects = (depth) => '{"a":'.repeat(depth) + "1" + "}".repeat(depth);
+        // The arguments' JSON with one more key whose value is the nested text.
+        const request = (cmd, args, nested, key = "extra") =>
+          JSON.stringify({ cmd, args }).slice(0, -2) + "," + JSON.stringify(key) + ":" + nested + "}}";
+        const text = ${build};
+        window.__VINTRAL_SEND__(text, (reply) => done(JSON.parse(reply)));`,
+        session,
+      );
+      expect(answer, what).toEqual(expected);
+      await stillServing();
+    }
+  });
+
+  it("gives a sandboxed frame of the page no way to the host", async () => {
+    await app.inPage(`
+      const frame = document.createElement("iframe");
+      frame.id = "e2e-sandboxed";
+      frame.setAttribute("sandbox", "allow-scripts");
+      frame.srcdoc = "<p>inner</p>";
+      frame.onload = () => done(null);
+      document.body.appendChild(frame);`);
+    const frame = await app.driver.findElement({ id: "e2e-sandboxed" });
+    await app.driver.switchTo().frame(frame);
+    try {
+      const seen = (await app.driver.executeScript(`
+        const reach = (get) => { try { return typeof get(); } catch (error) { return "refused"; } };
+        return {
+          origin: window.origin,
+          send: reach(() => window.__VINTRAL_SEND__),
+          ipc: reach(() => window.__VINTRAL_IPC__),
+          handlers: reach(() => window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vintral),
+          parentSend: reach(() => window.parent.__VINTRAL_SEND__),
+          parentIpc: reach(() => window.parent.__VINTRAL_IPC__),
+        };`)) as Record<string, string>;
+      expect(seen).toEqual({
+        origin: "null",
+        send: "undefined",
+        ipc: "undefined",
+        handlers: "undefined",
+        parentSend: "refused",
+        parentIpc: "refused",
+      });
+    } finally {
+      await app.driver.switchTo().defaultContent();
+    }
+    await stillServing();
+  });
+
+  it("answers an argument object of 100,000 keys within a second", async () => {
+    // Best of three, so a busy machine's pauses count less; reading the keys used to take 13 s.
+    const outcome = await app.inPage<{ ms: number[]; answers: Answer[] }>(
+      `
+      const [id] = args;
+      const request = { id };
+      for (let i = 0; i < 100000; i++) request["key" + i] = "value" + i;
+      const ms = [];
+      const answers = [];
+      for (let round = 0; round < 3; round++) {
+        const started = performance.now();
+        answers.push(await window.__VINTRAL_IPC__.invoke("ssh_is_connected", request).then(
+          (value) => ({ ok: true, value }), (error) => ({ ok: false, error })));
+        ms.push(performance.now() - started);
+      }
+      done({ ms, answers });`,
+      session,
+    );
+    const load = readFileSync("/proc/loadavg", "utf8").trim();
+    console.log(`100,000 keys answered in ${outcome.ms.map((ms) => ms.toFixed(0)).join(", ")} ms (load ${load})`);
+    for (const answer of outcome.answers) expect(answer).toEqual({ ok: true, value: true });
+    expect(Math.min(...outcome.ms)).toBeLessThan(1000);
   });
 });

@@ -1,6 +1,5 @@
 #include "lib/dispatcher.h"
 
-#include <algorithm>
 #include <array>
 #include <fmt/format.h>
 #include <mutex>
@@ -8,6 +7,7 @@
 #include <stdexcept>
 
 #include "lib/async_runtime.h"
+#include "lib/json_wipe.h"
 
 namespace vintral {
 namespace {
@@ -30,16 +30,6 @@ const CommandSpec& definition_for_binding(std::string_view name, CommandMode mod
   if (definition == nullptr) throw std::invalid_argument(fmt::format("no command named {}", name));
   if (definition->mode != mode) throw std::invalid_argument(fmt::format("command {} is bound with the wrong mode", name));
   return *definition;
-}
-
-// Overwrites every text in a request body before it is dropped: bodies carry passwords.
-void scrub(Json& value) {
-  if (value.is_string()) {
-    auto& text = value.get_ref<std::string&>();
-    std::fill(text.begin(), text.end(), '\0');
-  } else if (value.is_structured()) {
-    for (auto& child : value) scrub(child);
-  }
 }
 
 // A body is not meant to throw; if one does, the caller still gets one answer and the host lives on.
@@ -82,7 +72,7 @@ bool invoke_handler(std::string_view name, RequestBody body, Resolver resolve) {
   if (definition->mode == CommandMode::Sync) {
     if (!binding.sync) return false;
     auto decoded = decode_args(*definition, body);
-    scrub(body.json);
+    wipe_texts(body.json);
     if (auto* error = std::get_if<std::string>(&decoded)) {
       resolve(CommandResult::failure(std::move(*error)));
       return true;
@@ -93,7 +83,7 @@ bool invoke_handler(std::string_view name, RequestBody body, Resolver resolve) {
   if (!binding.async) return false;
   spawn_task([definition, body = std::move(body), resolve = std::move(resolve), run = std::move(binding.async)]() mutable {
     auto decoded = decode_args(*definition, body);
-    scrub(body.json);  // the request's copy of any secret goes as soon as it is decoded
+    wipe_texts(body.json);  // the request's copy of any secret goes as soon as it is decoded
     if (auto* error = std::get_if<std::string>(&decoded)) {
       resolve(CommandResult::failure(std::move(*error)));
       return;

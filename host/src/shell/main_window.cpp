@@ -27,7 +27,6 @@ void add_page_script(WebKitUserContentManager* manager, std::string_view name) {
 
 WebKitUserContentManager* make_content_manager() {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  install_script_bridge(manager);
   add_page_script(manager, "bridge.js");
   for (const auto& plugin : state().plugins) {
     if (plugin.page_script.empty()) continue;
@@ -135,6 +134,7 @@ void create_main_window() {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(s.view, &clear);
   }
+  install_script_bridge(s.view);
   g_signal_connect(s.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(s.view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(s.view, "button-press-event", G_CALLBACK(on_button_press), nullptr);

@@ -64,7 +64,7 @@ bool load_page_extension(WebKitWebContext* context) {
   const auto folder = extensions_folder();
   std::error_code error;
   if (folder.empty() || !std::filesystem::is_regular_file(folder / kExtensionFile, error)) {
-    std::fprintf(stderr, "vintral: the page extension %s is missing; large events will reach the page more slowly\n",
+    std::fprintf(stderr, "vintral: the page extension %s is missing; the page cannot reach the host\n",
                  (folder / kExtensionFile).c_str());
     return false;
   }

@@ -7,9 +7,10 @@
 
 namespace vintral::shell {
 
-// The web-process extension that takes event batches in shared memory (page_extension/event_receiver.cpp),
-// built next to the executable in web-extensions/. False, with a line on stderr, when it is missing:
-// events then keep to the script-call path.
+// The web-process extension that takes event batches in shared memory (page_extension/event_receiver.cpp)
+// and carries the main frame's requests (page_extension/request_channel.cpp), built next to the
+// executable in web-extensions/. False, with a line on stderr, when it is missing: events then keep
+// to the script-call path, and the page gets no answer to any request.
 bool load_page_extension(WebKitWebContext* context);
 
 // How a handed-over batch ended: done (delivered, or dropped with a page that is not ours or is going

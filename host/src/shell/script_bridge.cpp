@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "lib/capability.h"
+#include "lib/json_wipe.h"
+#include "lib/request_json.h"
 #include "shell/shell_state.h"
 #include "shell/ui_thread.h"
 
@@ -14,50 +17,54 @@ namespace vintral::shell {
 namespace {
 
 constexpr std::string_view kPluginPrefix = "plugin:";
+// The page extension sends each request of the main frame as this message, its JSON text as a string.
+constexpr const char* kRequestMessage = "vintral-request";
+
+std::string malformed(std::string_view reason) { return fmt::format("Malformed request: {}", reason); }
+
+void wipe_and_free(gpointer text) {
+  explicit_bzero(text, std::strlen(static_cast<char*>(text)));
+  g_free(text);
+}
+
+// The answer's text as the reply message's parameter; the copy we hand over is zeroed when released.
+WebKitUserMessage* reply_message(const std::string& envelope) {
+  char* copy = g_strndup(envelope.data(), envelope.size());
+  GBytes* bytes = g_bytes_new_with_free_func(copy, envelope.size() + 1, wipe_and_free, copy);
+  GVariant* parameter = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
+  g_bytes_unref(bytes);
+  return webkit_user_message_new(kRequestMessage, parameter);
+}
 
 // One request's way back to the page. Shared by every copy of its resolver; answered once.
 class PendingReply : public std::enable_shared_from_this<PendingReply> {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  explicit PendingReply(WebKitUserMessage* request) : request_(WEBKIT_USER_MESSAGE(g_object_ref(request))) {}
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
   ~PendingReply() {
-    // The WebKit objects belong to the UI thread; the last resolver copy may die on a worker.
-    WebKitScriptMessageReply* reply = reply_;
-    JSCContext* context = context_;
-    run_on_ui_thread([reply, context] {
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    });
+    // The WebKit object belongs to the UI thread; the last resolver copy may die on a worker.
+    WebKitUserMessage* request = request_;
+    run_on_ui_thread([request] { g_object_unref(request); });
   }
 
   void answer(CommandResult result) {
     if (answered_.exchange(true)) return;
-    std::string envelope =
-        (result.ok ? Json{{"ok", true}, {"value", std::move(result.value)}}
-                   : Json{{"ok", false}, {"error", std::move(result.value)}})
-            .dump(-1, ' ', false, Json::error_handler_t::replace);
-    auto text = std::make_shared<std::string>(std::move(envelope));
+    Json envelope = result.ok ? Json{{"ok", true}, {"value", std::move(result.value)}}
+                              : Json{{"ok", false}, {"error", std::move(result.value)}};
+    auto text = std::make_shared<std::string>(envelope.dump(-1, ' ', false, Json::error_handler_t::replace));
+    wipe_texts(envelope);  // the answer may carry a stored secret
     run_on_ui_thread([self = shared_from_this(), text] {
-      JSCValue* value = jsc_value_new_string(self->context_, text->c_str());
-      explicit_bzero(text->data(), text->size());  // the answer may carry a stored secret
-      webkit_script_message_reply_return_value(self->reply_, value);
-      g_object_unref(value);
+      webkit_user_message_send_reply(self->request_, reply_message(*text));
+      explicit_bzero(text->data(), text->size());
     });
   }
 
  private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  WebKitUserMessage* request_;
   std::atomic<bool> answered_{false};
 };
-
-Resolver resolver_for(WebKitScriptMessageReply* reply, JSCValue* message) {
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
-  return [pending](CommandResult result) { pending->answer(std::move(result)); };
-}
 
 void route_plugin_command(std::string_view name, const Json& args, Resolver resolve) {
   ShellState& s = state();
@@ -77,31 +84,52 @@ void route_plugin_command(std::string_view name, const Json& args, Resolver reso
   resolve(CommandResult::failure(fmt::format("Command {} is not offered by this shell", name)));
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
-  Resolver resolve = resolver_for(reply, message);
-  ShellState& s = state();
-  const char* page = s.view ? webkit_web_view_get_uri(s.view) : nullptr;
-  if (!is_local_origin_uri(page)) {
-    resolve(CommandResult::failure("Requests are accepted only from the application's own pages"));
-    return TRUE;
-  }
-  if (!jsc_value_is_string(message)) {
-    resolve(CommandResult::failure("Malformed request: expected the request as JSON text"));
-    return TRUE;
-  }
-  char* text = jsc_value_to_string(message);
-  Json request = Json::parse(text, nullptr, false);
-  explicit_bzero(text, std::strlen(text));  // the request may carry a password
-  g_free(text);
-  if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-    resolve(CommandResult::failure("Malformed request: expected an object with a command name in \"cmd\""));
-    return TRUE;
-  }
-  const std::string name = request["cmd"].get<std::string>();
+// Reads the request and routes it; every way out answers through `resolve` exactly once.
+void serve(std::string_view text, const Resolver& resolve) {
+  auto parsed = parse_request_json(text);
+  if (auto* reason = std::get_if<std::string>(&parsed)) return resolve(CommandResult::failure(malformed(*reason)));
+  Json& request = std::get<Json>(parsed);
+  auto field = [&request](const char* key) -> Json* {
+    auto it = request.find(key);
+    return it == request.end() ? nullptr : &*it;
+  };
+  Json* cmd = request.is_object() ? field("cmd") : nullptr;
+  if (cmd == nullptr || !cmd->is_string())
+    return resolve(CommandResult::failure(malformed("expected an object with a command name in \"cmd\"")));
+  Json* raw = field("rawBytes");
+  if (raw != nullptr && !raw->is_boolean())
+    return resolve(CommandResult::failure(malformed("\"rawBytes\" must be true or false")));
+  const std::string name = cmd->get<std::string>();
   RequestBody body;
-  body.raw_bytes = request.value("rawBytes", false);
-  if (!body.raw_bytes && request.contains("args")) body.json = std::move(request["args"]);
-  route_request(name, std::move(body), std::move(resolve));
+  body.raw_bytes = raw != nullptr && raw->get<bool>();
+  if (Json* args = field("args"); args != nullptr && !body.raw_bytes) body.json = std::move(*args);
+  wipe_texts(request);  // what is left of the request; the body is wiped once decoded
+  route_request(name, std::move(body), resolve);
+}
+
+bool shows_own_page(WebKitWebView* view) { return is_local_origin_uri(webkit_web_view_get_uri(view)); }
+
+gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kRequestMessage) != 0) return FALSE;
+  auto pending = std::make_shared<PendingReply>(message);
+  const Resolver resolve = [pending](CommandResult result) { pending->answer(std::move(result)); };
+  GVariant* parameter = webkit_user_message_get_parameters(message);
+  try {
+    if (!shows_own_page(view)) {
+      resolve(CommandResult::failure("Requests are accepted only from the application's own pages"));
+    } else if (parameter == nullptr || !g_variant_is_of_type(parameter, G_VARIANT_TYPE_STRING)) {
+      resolve(CommandResult::failure(malformed("expected the request as JSON text")));
+    } else {
+      gsize length = 0;
+      const char* text = g_variant_get_string(parameter, &length);
+      serve(std::string_view(text, length), resolve);
+    }
+  } catch (const std::exception& e) {
+    // Nothing may unwind into the main loop; the request still gets its one answer.
+    resolve(CommandResult::failure(malformed(e.what())));
+  } catch (...) {
+    resolve(CommandResult::failure(malformed("unexpected failure")));
+  }
   return TRUE;
 }
 
@@ -115,9 +143,8 @@ void route_request(std::string_view name, RequestBody body, Resolver resolve) {
     copy(CommandResult::failure(not_found_text(name)));
 }
 
-void install_script_bridge(WebKitUserContentManager* manager) {
-  g_signal_connect(manager, "script-message-with-reply-received::vintral", G_CALLBACK(on_message), nullptr);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "vintral", nullptr);
+void install_script_bridge(WebKitWebView* view) {
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), nullptr);
 }
 
 }  // namespace vintral::shell

@@ -149,6 +149,23 @@ TEST_F(DispatcherTest, ThrowingBodyStillAnswersOnce) {
   EXPECT_FALSE(a.result.ok);
 }
 
+// Bodies are wiped after decoding; a million levels under an undeclared key must not reach the stack.
+TEST_F(DispatcherTest, DeeplyNestedBodiesAreDecodedAndWipedWithoutRecursion) {
+  for (const char* command : {"ssh_shell_resize", "ssh_connect"}) {
+    SCOPED_TRACE(command);
+    Json deep = "innermost";
+    for (int i = 0; i < 1'000'000; ++i) {
+      Json outer = Json::array();
+      outer.push_back(std::move(deep));
+      deep = std::move(outer);
+    }
+    Json body = std::string(command) == "ssh_connect" ? connect_args(22) : Json{{"id", "s1"}, {"cols", 80}, {"rows", 24}};
+    body["extra"] = std::move(deep);
+    Answer a = call(command, std::move(body));
+    EXPECT_TRUE(a.result.ok) << a.result.value;
+  }
+}
+
 TEST(CommandTable, DeclaresThirtyCommandsWithTheDocumentedModes) {
   int sync = 0;
   for (const auto& definition : all_commands()) sync += definition.mode == CommandMode::Sync;

@@ -4,7 +4,10 @@
 (() => {
   'use strict';
   if (window.__VINTRAL_IPC__) return;
-  const channel = window.webkit.messageHandlers.vintral;
+  // Put there by the page extension, in the application's own main frame only.
+  const send = window.__VINTRAL_SEND__;
+  if (typeof send !== 'function') return;
+  const post = (text) => new Promise((resolve) => send(text, resolve));
   const listenersByEvent = new Map();  // event name -> Map(listener id -> handler)
   let nextListenerId = 1;
 
@@ -19,7 +22,7 @@
     } catch (error) {
       return Promise.reject(`Malformed request: ${error && error.message ? error.message : String(error)}`);
     }
-    return channel.postMessage(request).then((reply) => {
+    return post(request).then((reply) => {
       const answer = JSON.parse(reply);
       if (answer.ok) return answer.value;
       throw answer.error;

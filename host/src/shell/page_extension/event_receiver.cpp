@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "shell/page_extension/request_channel.h"
+
 namespace {
 
 constexpr const char* kBatchMessage = "vintral-events";
@@ -105,4 +107,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  vintral::page_extension::install_request_channel(extension, g_origin);
 }
