@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "lib/events.h"
+
 namespace vintral {
 
 struct QueuedEvent {
   std::string name;
   std::string payload_json;
+  EventTaken taken = {};  // may be empty
 };
 
 // The JSON text [[name, payload], ...] the page's delivery function takes, in queue order, leaving out

@@ -7,7 +7,8 @@
 namespace vintral {
 namespace {
 
-std::atomic<std::shared_ptr<const EventSink>> g_sink;
+std::atomic<std::shared_ptr<const TrackedEventSink>> g_sink;
+std::atomic<std::shared_ptr<const ListenerProbe>> g_probe;
 
 }  // namespace
 
@@ -31,8 +32,27 @@ bool is_valid_event_name(std::string_view name) {
   return true;
 }
 
+void set_event_sink(TrackedEventSink sink) {
+  g_sink.store(sink ? std::make_shared<const TrackedEventSink>(std::move(sink)) : nullptr);
+}
+
 void set_event_sink(EventSink sink) {
-  g_sink.store(sink ? std::make_shared<const EventSink>(std::move(sink)) : nullptr);
+  if (!sink) return set_event_sink(nullptr);
+  set_event_sink(TrackedEventSink([sink = std::move(sink)](std::string name, std::string payload, EventTaken taken) {
+    sink(std::move(name), std::move(payload));
+    if (taken) taken(true);
+  }));
+}
+
+void set_event_sink(std::nullptr_t) { g_sink.store(nullptr); }
+
+void set_listener_probe(ListenerProbe probe) {
+  g_probe.store(probe ? std::make_shared<const ListenerProbe>(std::move(probe)) : nullptr);
+}
+
+bool page_listens(std::string_view name) {
+  auto probe = g_probe.load();
+  return !probe || (*probe)(name);
 }
 
 bool emit_event(std::string_view name, const Json& payload) {
@@ -41,10 +61,14 @@ bool emit_event(std::string_view name, const Json& payload) {
 }
 
 bool emit_event_json(std::string_view name, std::string payload_json) {
+  return emit_event_json_then(name, std::move(payload_json), nullptr);
+}
+
+bool emit_event_json_then(std::string_view name, std::string payload_json, EventTaken taken) {
   if (!is_valid_event_name(name)) return false;
   auto sink = g_sink.load();
   if (!sink) return false;
-  (*sink)(std::string(name), std::move(payload_json));
+  (*sink)(std::string(name), std::move(payload_json), std::move(taken));
   return true;
 }
 

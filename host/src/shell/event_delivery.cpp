@@ -32,7 +32,26 @@ constexpr std::size_t kHandOverBytes = 512u << 10;
 // UI thread only.
 bool g_use_extension = false;
 std::unordered_map<std::uint64_t, std::string> g_listener_events;
-std::unordered_map<std::string, int> g_listener_counts;
+std::vector<EventTaken> g_taken_in_flight;  // told once the batch in flight has run in the page
+
+// Written on the UI thread, read from any thread by page_listens.
+std::mutex g_listener_lock;
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+std::unordered_map<std::string, int, NameHash, std::equal_to<>> g_listener_counts;
+
+bool has_listener(std::string_view name) {
+  std::lock_guard guard(g_listener_lock);
+  return g_listener_counts.find(name) != g_listener_counts.end();
+}
+
+void tell_all(std::vector<EventTaken>& taken, bool delivered) {
+  std::vector<EventTaken> told;
+  told.swap(taken);
+  for (auto& callback : told) callback(delivered);
+}
 
 gboolean drain(gpointer);
 
@@ -42,7 +61,8 @@ void schedule_drain_locked() {
   g_idle_add_full(G_PRIORITY_DEFAULT, drain, nullptr, nullptr);
 }
 
-void finish_turn() {
+void finish_turn(bool delivered) {
+  tell_all(g_taken_in_flight, delivered);
   std::lock_guard guard(g_lock);
   g_call_in_flight = false;
   if (g_queue_head < g_queue.size()) schedule_drain_locked();
@@ -52,8 +72,9 @@ void on_script_done(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (value) g_object_unref(value);
-  if (error) g_error_free(error);  // a page that is reloading drops its events; senders never hear of it
-  finish_turn();
+  const bool delivered = error == nullptr;
+  if (error) g_error_free(error);  // a page that is reloading drops its events
+  finish_turn(delivered);
 }
 
 // The batch text as a GVariant string without copying it; the variant frees the text.
@@ -79,18 +100,20 @@ void deliver_by_script(WebKitWebView* view, std::shared_ptr<std::string> text) {
 // converted on this thread and copied twice on its way into the page.
 void deliver_through_extension(WebKitWebView* view, std::shared_ptr<std::string> text) {
   hand_over_batch(view, *text, [text](HandOver outcome) {
-    if (outcome == HandOver::done) return finish_turn();
+    if (outcome == HandOver::done) return finish_turn(true);
     g_use_extension = false;  // nothing in the page's process takes batches: the script call from now on
     WebKitWebView* current = state().view;
-    if (current == nullptr) return finish_turn();
+    if (current == nullptr) return finish_turn(false);
     deliver_by_script(current, text);
   });
 }
 
+// Takes the next batch and marks a turn as started; nothing while a turn is still running.
 std::vector<QueuedEvent> take_batch() {
   std::lock_guard guard(g_lock);
   g_drain_scheduled = false;
   std::vector<QueuedEvent> batch;
+  if (g_call_in_flight) return batch;
   std::size_t bytes = 0;
   while (g_queue_head < g_queue.size() && batch.size() < kBatchEvents) {
     const std::size_t size = g_queue[g_queue_head].payload_json.size();
@@ -102,22 +125,31 @@ std::vector<QueuedEvent> take_batch() {
     g_queue.clear();
     g_queue_head = 0;
   }
+  g_call_in_flight = !batch.empty();
   return batch;
 }
 
 gboolean drain(gpointer) {
   std::vector<QueuedEvent> batch = take_batch();
+  if (batch.empty()) return G_SOURCE_REMOVE;
   WebKitWebView* view = state().view;
-  auto text = std::make_shared<std::string>(
-      event_batch_json(batch, [](const std::string& name) { return g_listener_counts.contains(name); }));
-  if (view == nullptr || text->size() == 2) {
-    std::lock_guard guard(g_lock);
-    if (g_queue_head < g_queue.size()) schedule_drain_locked();
-    return G_SOURCE_REMOVE;
+  // Decide once per event whether it goes into the page, so the text and the callbacks agree.
+  std::vector<EventTaken> dropped;
+  for (auto& event : batch) {
+    const bool sent = view != nullptr && has_listener(event.name);
+    if (!sent) {
+      if (event.taken) dropped.push_back(std::move(event.taken));
+      event.name.clear();  // no listener answers to an empty name
+    } else if (event.taken) {
+      g_taken_in_flight.push_back(std::move(event.taken));
+    }
   }
-  {
-    std::lock_guard guard(g_lock);
-    g_call_in_flight = true;
+  tell_all(dropped, false);
+  auto text = std::make_shared<std::string>(
+      event_batch_json(batch, [](const std::string& name) { return !name.empty(); }));
+  if (view == nullptr || text->size() == 2) {
+    finish_turn(false);
+    return G_SOURCE_REMOVE;
   }
   if (g_use_extension && text->size() >= kHandOverBytes) {
     deliver_through_extension(view, std::move(text));
@@ -127,9 +159,9 @@ gboolean drain(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
-void enqueue(std::string name, std::string payload_json) {
+void enqueue(std::string name, std::string payload_json, EventTaken taken) {
   std::lock_guard guard(g_lock);
-  g_queue.push_back({std::move(name), std::move(payload_json)});
+  g_queue.push_back({std::move(name), std::move(payload_json), std::move(taken)});
   schedule_drain_locked();
 }
 
@@ -137,25 +169,35 @@ void enqueue(std::string name, std::string payload_json) {
 
 void install_event_delivery(WebKitWebContext* context) {
   g_use_extension = load_page_extension(context);
-  set_event_sink(enqueue);
+  set_event_sink(TrackedEventSink(enqueue));
+  set_listener_probe(has_listener);
 }
-void remove_event_delivery() { set_event_sink(nullptr); }
+void remove_event_delivery() {
+  set_event_sink(nullptr);
+  set_listener_probe(nullptr);
+}
 
 void add_listener(std::uint64_t id, const std::string& event) {
   remove_listener(id);
   g_listener_events.emplace(id, event);
+  std::lock_guard guard(g_listener_lock);
   ++g_listener_counts[event];
 }
 
 void remove_listener(std::uint64_t id) {
   auto it = g_listener_events.find(id);
   if (it == g_listener_events.end()) return;
-  if (--g_listener_counts[it->second] <= 0) g_listener_counts.erase(it->second);
+  {
+    std::lock_guard guard(g_listener_lock);
+    auto count = g_listener_counts.find(it->second);
+    if (count != g_listener_counts.end() && --count->second <= 0) g_listener_counts.erase(count);
+  }
   g_listener_events.erase(it);
 }
 
 void forget_listeners() {
   g_listener_events.clear();
+  std::lock_guard guard(g_listener_lock);
   g_listener_counts.clear();
 }
 
