@@ -28,11 +28,12 @@ export function inventoryChangeFrom(table: InventoryTable, payload: RealtimePost
 
 /**
  * Opens the realtime channel and calls `onChange` after every committed insert, update or delete
- * of `servers` or `server_groups` rows, and without a change when the channel joins again after
- * losing the cloud (changes made meanwhile were missed). Close it with `cloudClient.removeChannel`.
+ * of `servers` or `server_groups` rows, and without a change when the channel joins after failing
+ * to (the cloud was unreachable, so changes made meanwhile were missed). Close it with
+ * `cloudClient.removeChannel`.
  */
 export function subscribeInventoryChanges(onChange: (change?: InventoryChange) => void): RealtimeChannel {
-  let joinedBefore = false;
+  let missed = false;
   return cloudClient
     .channel(INVENTORY_CHANNEL)
     .on<Row>("postgres_changes", { event: "*", schema: "public", table: "servers" }, (payload) =>
@@ -42,8 +43,9 @@ export function subscribeInventoryChanges(onChange: (change?: InventoryChange) =
       onChange(inventoryChangeFrom("server_groups", payload)),
     )
     .subscribe((status) => {
-      if (status !== "SUBSCRIBED") return;
-      if (joinedBefore) onChange();
-      joinedBefore = true;
+      if (status === "CHANNEL_ERROR" || status === "TIMED_OUT") missed = true;
+      if (status !== "SUBSCRIBED" || !missed) return;
+      missed = false;
+      onChange();
     });
 }

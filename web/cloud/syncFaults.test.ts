@@ -49,7 +49,7 @@ async function installation(url: string, stored: Array<[string, string]>) {
     },
   });
   vi.doMock("./client", () => ({ cloudClient: client }));
-  const [{ useAppStore }, { useAuthResolution }, authSync, { cloudAuthSyncDeps }, fullSyncModule, cloudWrites, servers, groups, devices, settings, saveServer, serverForm] =
+  const [{ useAppStore }, { useAuthResolution }, authSync, { cloudAuthSyncDeps }, fullSyncModule, cloudWrites, servers, groups, devices, settings, saveServer, serverForm, realtime] =
     await Promise.all([
       import("../shell/store"),
       import("./authResolution"),
@@ -63,6 +63,7 @@ async function installation(url: string, stored: Array<[string, string]>) {
       import("./user-settings"),
       import("../inventory/saveServer"),
       import("../inventory/serverForm"),
+      import("./realtime"),
     ]);
   vi.doUnmock("./client");
   return {
@@ -74,6 +75,7 @@ async function installation(url: string, stored: Array<[string, string]>) {
     resolution: () => useAuthResolution.getState().resolution,
     startAuthSync: () => authSync.startAuthSync(cloudAuthSyncDeps),
     saveToCloud: cloudWrites.saveToCloud,
+    subscribeInventoryChanges: realtime.subscribeInventoryChanges,
     saveServer: saveServer.saveServer,
     formFromServer: serverForm.formFromServer,
     /** A sync engine over the real data layer whose steps give up after `stepTimeoutMs`. */
@@ -170,6 +172,20 @@ describe.skipIf(!standin)("sync against a misbehaving cloud", () => {
     const { data } = await account.client.from("servers").select("port").eq("id", bad.id).single();
     expect(data).toEqual({ port: 2222 });
   });
+
+  it("the realtime channel says so when it joins again after losing the cloud: changes may have been missed", async () => {
+    const onChange = vi.fn();
+    const channel = app.subscribeInventoryChanges(onChange);
+    await vi.waitFor(() => expect(channel.state).toBe("joined"), { timeout: 10_000 });
+    expect(onChange).not.toHaveBeenCalled();
+
+    await relay!.stop();
+    await vi.waitFor(() => expect(channel.state).not.toBe("joined"), { timeout: 10_000 });
+    await relay!.start();
+    await vi.waitFor(() => expect(onChange).toHaveBeenCalledWith(), { timeout: 20_000, interval: 100 });
+    expect(channel.state).toBe("joined");
+    await app.client.removeChannel(channel);
+  }, 40_000);
 
   it("a save from the editor keeps a change another installation made meanwhile to a field the form does not show", async () => {
     const runner = app.runner(10_000);
