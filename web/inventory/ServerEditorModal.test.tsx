@@ -8,6 +8,7 @@ import { useAppStore } from "../shell/store";
 import type { Server } from "./records";
 import { ServerEditorModal } from "./ServerEditorModal";
 import { setCloudRefusals } from "../cloud/refusals";
+import { SAMPLE_SERVERS } from "./sampleData";
 
 // The cloud client is replaced by a recorder of upserted rows; the row mapping in between is the real one.
 const cloud = vi.hoisted(() => ({
@@ -248,8 +249,22 @@ describe("ServerEditorModal saving", { timeout: 20_000 }, () => {
     expect(cloud.upserts).toHaveLength(1);
   });
 
-  it("signed out, the record stays in the store and the cloud failure is logged", async () => {
-    cloud.session = null;
+  it("a sample server saved while signed in stays local: sample data never reaches the cloud", async () => {
+    const user = userEvent.setup({ delay: null });
+    const { onClose } = open({ ...SAMPLE_SERVERS[0]!, tags: [...SAMPLE_SERVERS[0]!.tags] });
+    await fill(user, { "Server Name": "edited sample" });
+    await user.click(saveButton());
+    await vi.waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(useAppStore.getState().servers[0]).toMatchObject({ id: "srv-1", name: "edited sample", status: "offline" });
+    await new Promise((settle) => setTimeout(settle, 50));
+    expect(cloud.upserts).toHaveLength(0);
+  });
+
+  it.each([
+    ["the client library has no session", null],
+    ["the client library still finds a session", { user: { id: "user-1" } }],
+  ])("signed out in the store (%s), the record stays local, nothing is sent and the failure is logged", async (_, session) => {
+    cloud.session = session;
     useAppStore.setState({ isAuthenticated: false });
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const user = userEvent.setup({ delay: null });
