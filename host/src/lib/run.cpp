@@ -7,6 +7,7 @@
 #include "lib/register_lib_commands.h"
 #include "lib/setup_main_window.h"
 #include "rdp/rdp_module_loader.h"
+#include "shell/launch/launch_commands.h"
 #include "shell/plugins/plugins.h"
 #include "shell/shell.h"
 #include "ssh/known_hosts.h"
@@ -23,6 +24,7 @@ void run(int argc, char** argv) {
   builder.setup = setup_main_window;
   builder.command_handler = invoke_handler;
   register_lib_commands();
+  launch::bind_launch_commands();
   ssh::register_ssh_commands();
   rdp::register_rdp_commands(rdp::rdp_module_beside_executable);
 
