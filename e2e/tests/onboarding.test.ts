@@ -1,5 +1,5 @@
 import { randomBytes, randomUUID } from "node:crypto";
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createClient } from "@supabase/supabase-js";
@@ -26,6 +26,7 @@ describe("first use against the local cloud", () => {
   let dataDir: string;
   let app: App | undefined;
   let serverId = "";
+  let downloads = "";
 
   const button = (text: string) => By.xpath(`//button[not(@role) and normalize-space()="${text}"]`);
   const overlay = By.css('[data-testid="onboarding-overlay"]');
@@ -57,6 +58,12 @@ describe("first use against the local cloud", () => {
     process.env.DBUS_SESSION_BUS_ADDRESS = keyring.busAddress;
     cloudDir = mkdtempSync(join(tmpdir(), "vintral-e2e-local-cloud-"));
     dataDir = mkdtempSync(join(tmpdir(), "vintral-e2e-first-use-"));
+    // The user's download folder, as the desktop's folder settings name it.
+    const config = join(dataDir, "config");
+    downloads = join(dataDir, "downloads");
+    mkdirSync(config);
+    writeFileSync(join(config, "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+    process.env.XDG_CONFIG_HOME = config;
     cloud = await startLocalCloud(cloudDir);
   });
 
@@ -110,9 +117,25 @@ describe("first use against the local cloud", () => {
     await app.driver.wait(async () => (await serverNames()).some((n) => n.includes(serverName)), 30_000, "the server was gone after the restart");
   });
 
-  it("deletes the account from the Cloud page with its rows and the stored password", async () => {
+  it("exports the account's rows into the download folder, never over an earlier export", async () => {
     expect(serverId).not.toBe("");
     await app!.driver.findElement(By.xpath('//button[normalize-space()="Vintral Cloud"]')).click();
+    const exportButton = await waitFor(button("Export all data as JSON"), "no Cloud page");
+    await exportButton.click();
+    const first = join(downloads, "vintral-export.json");
+    await app!.driver.wait(async () => existsSync(first), 15_000, "no export file");
+    await exportButton.click();
+    const second = join(downloads, "vintral-export (1).json");
+    await app!.driver.wait(async () => existsSync(second), 15_000, "the second export did not get its own file");
+    for (const file of [first, second]) {
+      await app!.driver.wait(async () => readFileSync(file, "utf8").trim().endsWith("]"), 15_000, "export file incomplete");
+      const rows = JSON.parse(readFileSync(file, "utf8")) as { id: string; name: string }[];
+      expect(rows.map((r) => [r.id, r.name])).toEqual([[serverId, serverName]]);
+    }
+  });
+
+  it("deletes the account from the Cloud page with its rows and the stored password", async () => {
+    expect(serverId).not.toBe("");
     await (await waitFor(By.xpath('//div[contains(@class,"card")]//button[normalize-space()="Delete Account"]'), "no Cloud page")).click();
     const dialog = await waitFor(By.css('[role="dialog"]'), "no delete dialog");
     await dialog.findElement(By.css('input[placeholder="DELETE"]')).sendKeys("DELETE");

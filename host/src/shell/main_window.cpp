@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/event_delivery.h"
+#include "shell/page_downloads.h"
 #include "shell/script_bridge.h"
 #include "shell/shell_state.h"
 #include "shell/software_drawing.h"
@@ -56,6 +57,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  // The page's own files (an export) are saved, never shown in place of the page.
+  if (is_page_download_uri(uri)) {
+    webkit_policy_decision_download(decision);
     return TRUE;
   }
   if (is_local_origin_uri(uri) || g_strcmp0(uri, "about:blank") == 0 || g_strcmp0(uri, "about:srcdoc") == 0) {
@@ -136,6 +142,7 @@ void create_main_window() {
   }
   install_script_bridge(s.view);
   g_signal_connect(s.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  save_page_downloads(s.web_context);
   g_signal_connect(s.view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(s.view, "button-press-event", G_CALLBACK(on_button_press), nullptr);
   g_signal_connect(s.view, "button-release-event", G_CALLBACK(on_button_release), nullptr);
