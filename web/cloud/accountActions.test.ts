@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { fakeHost } from "../test/fakeHost";
 import { clearLocalCache, cloudDeleteSteps, deleteAccount, type DeleteAccountSteps } from "./accountActions";
+import { PENDING_WRITES_KEY } from "./cloudWrites";
 import { DEVICE_ID_KEY } from "./devices";
 import { securityFacts } from "./securityFacts";
 
@@ -50,12 +51,13 @@ describe("account deletion", () => {
 });
 
 describe("clear local cache", () => {
-  it("empties local storage but keeps this installation's device id", () => {
+  it("empties local storage but keeps this installation's device id and the unsent changes", () => {
     localStorage.setItem(DEVICE_ID_KEY, "device-1");
+    localStorage.setItem(PENDING_WRITES_KEY, '{"u1":[]}');
     localStorage.setItem("onboarding.completed", "true");
     localStorage.setItem("sb-127-auth-token", "{}");
     clearLocalCache();
-    expect({ ...localStorage }).toEqual({ [DEVICE_ID_KEY]: "device-1" });
+    expect({ ...localStorage }).toEqual({ [DEVICE_ID_KEY]: "device-1", [PENDING_WRITES_KEY]: '{"u1":[]}' });
   });
 
   it("without a device id it stays empty", () => {

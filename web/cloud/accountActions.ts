@@ -2,6 +2,7 @@
 import { invoke } from "../shell/bridge";
 import { useAppStore } from "../shell/store";
 import { cloudClient } from "./client";
+import { PENDING_WRITES_KEY } from "./cloudWrites";
 import { DEVICE_ID_KEY } from "./devices";
 import { requireUserId } from "./session";
 
@@ -42,11 +43,17 @@ export async function exportUserData(): Promise<void> {
   useAppStore.getState().appendSyncLog("Exported data");
 }
 
-/** Empties this origin's local storage except the device id, so this installation stays one device. */
+/**
+ * Empties this origin's local storage except the device id, so this installation stays one device,
+ * and the changes the cloud has not taken yet, so clearing never loses the user's edits.
+ */
 export function clearLocalCache(storage: Storage = localStorage): void {
-  const deviceId = storage.getItem(DEVICE_ID_KEY);
+  const kept = [DEVICE_ID_KEY, PENDING_WRITES_KEY].flatMap((key) => {
+    const value = storage.getItem(key);
+    return value === null ? [] : [[key, value] as const];
+  });
   storage.clear();
-  if (deviceId) storage.setItem(DEVICE_ID_KEY, deviceId);
+  for (const [key, value] of kept) storage.setItem(key, value);
 }
 
 export interface DeleteAccountSteps {
