@@ -188,13 +188,15 @@ CommandResult sftp_upload(const std::string& id, const std::string& local_path, 
         // buffer[begin, end) is what the library has not yet confirmed as written: the front part
         // is already in flight, and each call must start with it (that is how the library
         // continues its requests). More is read from the file as it is confirmed.
-        std::vector<char> buffer(2 * kUploadWindow);
+        // Three windows of room: the kept bytes move to the front only after two windows' worth
+        // were confirmed, so each byte is moved at most about once.
+        std::vector<char> buffer(3 * kUploadWindow);
         std::size_t begin = 0, end = 0;
         std::uint64_t sent = 0;
         bool at_end = false;
         for (;;) {
           if (!at_end && end - begin < kUploadWindow) {
-            if (end + kUploadWindow > buffer.size()) {
+            if (begin + kUploadWindow > buffer.size()) {
               std::memmove(buffer.data(), buffer.data() + begin, end - begin);
               end -= begin;
               begin = 0;
