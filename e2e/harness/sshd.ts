@@ -1,5 +1,5 @@
 import { execFile, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { promisify } from "node:util";
@@ -20,6 +20,27 @@ export interface Sshd {
   restart(): Promise<void>;
   /** Stops it for good and removes its folder. */
   dispose(): Promise<void>;
+  /** Sends `signal` to the server and every process it started (its connections): SIGSTOP
+   *  freezes them as a hung server, SIGCONT lets them go on. */
+  signalAll(signal: NodeJS.Signals): void;
+}
+
+/** The process and all its descendants, by the parent ids in /proc. */
+function processTree(root: number): number[] {
+  const parents = new Map<number, number[]>();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      parents.set(parent, [...(parents.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  const found = [root];
+  for (let i = 0; i < found.length; i++) found.push(...(parents.get(found[i]!) ?? []));
+  return found;
 }
 
 async function waitForPort(port: number): Promise<void> {
@@ -73,6 +94,16 @@ export async function startSshd(): Promise<Sshd> {
       // The fixture's stop finds the process by this file.
       writeFileSync(join(dir, "sshd.pid"), `${child.pid}\n`);
       await waitForPort(port);
+    },
+    signalAll: (signal) => {
+      const pid = Number(readFileSync(join(dir, "sshd.pid"), "utf8").trim());
+      for (const each of processTree(pid)) {
+        try {
+          process.kill(each, signal);
+        } catch {
+          // already gone
+        }
+      }
     },
     dispose: async () => {
       await run(script, ["stop", dir]).catch(() => {});

@@ -14,8 +14,8 @@ struct SshTimings {
   std::chrono::milliseconds login_limit{20'000};      // per authentication exchange
   std::chrono::milliseconds command_limit{60'000};    // per library call of a command: the longest silence
   // Per library call of an SFTP command: the longest silence. Closing after a failure adds at most
-  // two goodbye limits, so a silent server ends a transfer within 30 s.
-  std::chrono::milliseconds sftp_limit{25'000};
+  // two goodbye limits, so a silent server ends a transfer well within 30 s.
+  std::chrono::milliseconds sftp_limit{20'000};
   std::chrono::milliseconds goodbye_limit{2'000};     // the disconnect message and closing SFTP handles
   std::chrono::milliseconds prompt_interval{2'000};   // between emissions of one login prompt
   int prompt_emissions = 90;
