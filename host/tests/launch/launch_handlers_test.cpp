@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 
 #include "fake_desktop.h"
 #include "lib/dispatcher.h"
@@ -47,7 +47,12 @@ TEST_F(LaunchWithHandlers, RdpFileGoesPrivatelyToTheRegisteredClient) {
   EXPECT_EQ(argv[0], "1");
   const fs::path file = argv[1];
   EXPECT_EQ(file.parent_path(), desktop().runtime);
-  EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex(R"(vintral-10-0-0-5-\d{13}\.rdp)"))) << file;
+  const std::string name = file.filename().string();
+  const std::string prefix = "vintral-10-0-0-5-";
+  ASSERT_TRUE(name.starts_with(prefix) && name.ends_with(".rdp")) << name;
+  const std::string millis = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  EXPECT_EQ(millis.size(), 13u) << name;
+  EXPECT_TRUE(std::all_of(millis.begin(), millis.end(), [](char c) { return c >= '0' && c <= '9'; })) << name;
   EXPECT_EQ(argv[2], "600");
   EXPECT_EQ(testing::read_text(desktop().records / "rdp.file"),
             "full address:s:10.0.0.5:3389\nusername:s:\nprompt for credentials:i:1\ndesktopwidth:i:1920\n"
