@@ -72,7 +72,7 @@ export function CredentialsDialog({
             role="dialog"
             aria-modal="true"
             aria-label={title}
-            className="w-[380px] rounded-[10px] border border-border bg-panel p-5 shadow-[0_20px_60px_rgba(0,0,0,0.5)]"
+            className="w-[380px] rounded-[10px] border border-border bg-panel p-5 text-left shadow-[0_20px_60px_rgba(0,0,0,0.5)]"
             initial={{ opacity: 0, scale: 0.95 }}
             animate={{ opacity: 1, scale: 1 }}
             exit={{ opacity: 0, scale: 0.95 }}

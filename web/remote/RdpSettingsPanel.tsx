@@ -1,4 +1,5 @@
-import { RefreshCw, X } from "lucide-react";
+import type { ReactNode } from "react";
+import { ChevronDown, RefreshCw, X } from "lucide-react";
 import { SettingToggle } from "./SettingToggle";
 import { RDP_QUALITY_OPTIONS, RDP_RESOLUTIONS, resolutionLabel } from "./rdpSettings";
 
@@ -16,8 +17,20 @@ interface RdpSettingsPanelProps {
   onClose: () => void;
 }
 
+// Drawn by the page rather than the toolkit, so the select follows the theme like the rest of the panel.
 const selectClass =
-  "w-full rounded-md border border-border bg-card px-2 py-1 font-mono text-[11px] text-[var(--text)] outline-none";
+  "w-full appearance-none rounded-md border border-border bg-card py-1 pl-2 pr-6 font-mono text-[11px] text-[var(--text)] outline-none [&>option]:bg-[var(--bg-panel)]";
+
+function Select({ value, onChange, children }: { value: string; onChange: (value: string) => void; children: ReactNode }) {
+  return (
+    <span className="relative block">
+      <select className={selectClass} value={value} onChange={(event) => onChange(event.target.value)}>
+        {children}
+      </select>
+      <ChevronDown size={11} className="pointer-events-none absolute right-2 top-1/2 -translate-y-1/2 text-faint" aria-hidden="true" />
+    </span>
+  );
+}
 
 /** The viewer's connection preferences, floating over the desktop; changes apply at the next connect. */
 export function RdpSettingsPanel(props: RdpSettingsPanelProps) {
@@ -35,24 +48,24 @@ export function RdpSettingsPanel(props: RdpSettingsPanelProps) {
       </div>
       <label className="flex flex-col gap-1 text-[10px] text-muted">
         Quality
-        <select className={selectClass} value={props.quality} onChange={(e) => props.setQuality(e.target.value)}>
+        <Select value={props.quality} onChange={props.setQuality}>
           {RDP_QUALITY_OPTIONS.map((option) => (
             <option key={option.value} value={option.value}>
               {option.label}
             </option>
           ))}
-        </select>
+        </Select>
       </label>
       <label className="flex flex-col gap-1 text-[10px] text-muted">
         Resolution
-        <select className={selectClass} value={props.resolution} onChange={(e) => props.setResolution(e.target.value)}>
+        <Select value={props.resolution} onChange={props.setResolution}>
           <option value="fit">Fit to window</option>
           {RDP_RESOLUTIONS.map((resolution) => (
             <option key={resolution} value={resolution}>
               {resolutionLabel(resolution)}
             </option>
           ))}
-        </select>
+        </Select>
       </label>
       <SettingToggle
         label="Visual effects"
