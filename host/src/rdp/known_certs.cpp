@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -101,37 +102,62 @@ std::string certificate_fingerprint(std::string_view pem) {
   return hex;
 }
 
-CertVerdict check_certificate(const std::string& store_path, std::string_view host, std::uint16_t port,
-                              const std::string& fingerprint) {
-  const std::string key = entry_key(host, port);
-  std::lock_guard guard(g_store_lock);
+namespace {
 
-  std::string contents;
-  {
-    std::ifstream in(store_path, std::ios::binary);
-    if (in) {
-      std::ostringstream all;
-      all << in.rdbuf();
-      contents = all.str();
-    } else if (std::filesystem::exists(store_path)) {
-      return {CertVerdict::Kind::StoreFailed, fmt::format("cannot read {}", store_path)};
-    }
+// The store's text, or the reason it cannot be read. A missing file is an empty store.
+bool read_store(const std::string& store_path, std::string& contents, std::string& error) {
+  std::ifstream in(store_path, std::ios::binary);
+  if (in) {
+    std::ostringstream all;
+    all << in.rdbuf();
+    contents = all.str();
+    return true;
   }
+  if (std::filesystem::exists(store_path)) {
+    error = fmt::format("cannot read {}", store_path);
+    return false;
+  }
+  return true;
+}
 
+// The fingerprint recorded under `key`, if any.
+std::optional<std::string> recorded_for(const std::string& contents, const std::string& key) {
   std::istringstream lines(contents);
   std::string line;
   while (std::getline(lines, line)) {
     const auto space = line.find(' ');
-    if (space == std::string::npos || line.compare(0, space, key) != 0 || space != key.size()) continue;
-    const std::string recorded = line.substr(space + 1);
-    if (recorded == fingerprint) return {CertVerdict::Kind::Known, {}};
-    return {CertVerdict::Kind::Changed, recorded};
+    if (space == std::string::npos || space != key.size() || line.compare(0, space, key) != 0) continue;
+    return line.substr(space + 1);
   }
+  return std::nullopt;
+}
 
+}  // namespace
+
+CertVerdict check_certificate(const std::string& store_path, std::string_view host, std::uint16_t port,
+                              const std::string& fingerprint) {
+  const std::string key = entry_key(host, port);
+  std::lock_guard guard(g_store_lock);
+  std::string contents;
+  std::string error;
+  if (!read_store(store_path, contents, error)) return {CertVerdict::Kind::StoreFailed, error};
+  const auto recorded = recorded_for(contents, key);
+  if (!recorded) return {CertVerdict::Kind::Unknown, {}};
+  if (*recorded == fingerprint) return {CertVerdict::Kind::Known, {}};
+  return {CertVerdict::Kind::Changed, *recorded};
+}
+
+std::string record_certificate(const std::string& store_path, std::string_view host, std::uint16_t port,
+                               const std::string& fingerprint) {
+  const std::string key = entry_key(host, port);
+  std::lock_guard guard(g_store_lock);
+  std::string contents;
+  std::string error;
+  if (!read_store(store_path, contents, error)) return error;
+  if (recorded_for(contents, key)) return {};
   if (!contents.empty() && contents.back() != '\n') contents += '\n';
   contents += fmt::format("{} {}\n", key, fingerprint);
-  if (auto error = write_store(store_path, contents); !error.empty()) return {CertVerdict::Kind::StoreFailed, error};
-  return {CertVerdict::Kind::Recorded, {}};
+  return write_store(store_path, contents);
 }
 
 }  // namespace vintral::rdp

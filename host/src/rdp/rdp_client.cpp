@@ -61,12 +61,14 @@ int on_verify_certificate(freerdp* instance, const BYTE* data, size_t length, co
   const CertVerdict verdict = check_certificate(state.known_certs_path, state.host, state.port, fingerprint);
   switch (verdict.kind) {
     case CertVerdict::Kind::Known:
-    case CertVerdict::Kind::Recorded:
+      return 1;
+    case CertVerdict::Kind::Unknown:
+      state.certificate_to_pin = fingerprint;
       return 1;
     case CertVerdict::Kind::Changed:
       state.certificate_error = fmt::format(
-          "the certificate of {}:{} has changed (SHA-256 {}, on record {}); remove its entry from {} if the change is expected",
-          state.host, state.port, fingerprint, verdict.detail, state.known_certs_path);
+          "the certificate of {}:{} has changed (SHA-256 {}, on record {}); if the change is expected, remove the line for {}:{} from {} and connect again",
+          state.host, state.port, fingerprint, verdict.detail, state.host, state.port, state.known_certs_path);
       return 0;
     case CertVerdict::Kind::StoreFailed:
       state.certificate_error = fmt::format("known certificates not available: {}", verdict.detail);

@@ -26,6 +26,7 @@ struct ClientState {
   bool certificate_checked = false;
   bool credentials_requested = false;
   std::string certificate_error;
+  std::string certificate_to_pin;  // first contact: recorded once the connect has succeeded
 
   // Frames go out only once the session is announced; until then updates just mark the
   // picture as worth a full frame.

@@ -11,6 +11,7 @@
 #include "lib/events.h"
 #include "rdp/connect_control.h"
 #include "rdp/first_connect_turn.h"
+#include "rdp/known_certs.h"
 #include "rdp/payloads.h"
 #include "rdp/rdp_client.h"
 #include "rdp/rdp_log.h"
@@ -120,6 +121,13 @@ CommandResult rdp_connect(ConnectRequest request) {
     std::string message = control.ended() ? ended_text(control) : classify_failure(*client);
     client.reset();
     return report_error(id, std::move(message));
+  }
+  if (const std::string& pin = client->state().certificate_to_pin; !pin.empty()) {
+    // The connection stands: the certificate it was made with is the one to expect from now on.
+    const ClientState& state = client->state();
+    if (auto error = record_certificate(state.known_certs_path, state.host, state.port, pin); !error.empty()) {
+      log_rdp(LogLevel::Warn, fmt::format("rdp[{}]: certificate not recorded: {}", id, error));
+    }
   }
 
   auto channel = std::make_shared<CommandChannel>();

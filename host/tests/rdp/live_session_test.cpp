@@ -345,6 +345,8 @@ TEST_F(LiveSession, WrongPasswordIsTriedOnce) {
   EXPECT_FALSE(answer.ok);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   EXPECT_EQ(statuses(events, "fail-once"), (std::vector<std::string>{"connecting", "error"}));
+  // A connect that failed pins nothing: the certificate is recorded only with a session made.
+  EXPECT_FALSE(std::filesystem::exists(known_certs_));
 }
 
 TEST_F(LiveSession, ChangedCertificateIsRefusedBeforeCredentials) {
@@ -356,7 +358,11 @@ TEST_F(LiveSession, ChangedCertificateIsRefusedBeforeCredentials) {
   const Answer answer = call("rdp_connect", nla_args("cert-changed"));
   ASSERT_FALSE(answer.ok);
   const std::string text = answer.value.get<std::string>();
-  EXPECT_EQ(text.rfind("TLS upgrade failed: the certificate of " + g_peer["HOST"] + ":" + g_peer["NLA_PORT"] + " has changed", 0), 0u) << text;
+  const std::string where = g_peer["HOST"] + ":" + g_peer["NLA_PORT"];
+  EXPECT_EQ(text.rfind("TLS upgrade failed: the certificate of " + where + " has changed (SHA-256 ", 0), 0u) << text;
+  // Both fingerprints, and how to accept the new one.
+  EXPECT_NE(text.find("on record 00:11:22"), std::string::npos) << text;
+  EXPECT_NE(text.find("remove the line for " + where + " from " + known_certs_), std::string::npos) << text;
   // The pin stays as it was.
   std::ifstream pins(known_certs_);
   std::string line;

@@ -286,17 +286,22 @@ TEST(CommandChannel, WaitingPointerMovesMergeButClicksKeepTheirPlace) {
   EXPECT_EQ(got[2].x, 7);
 }
 
-TEST(KnownCerts, FirstUseRecordsAndAChangeIsRefused) {
+TEST(KnownCerts, RecordedOnlyWhenToldAndAChangeIsRefused) {
   const auto dir = std::filesystem::temp_directory_path() / ("vintral-known-certs-" + std::to_string(::getpid()));
   const std::string path = (dir / "sub" / "pins").string();
   std::filesystem::remove_all(dir);
-  EXPECT_EQ(check_certificate(path, "Host.Example", 3389, "aa:bb").kind, CertVerdict::Kind::Recorded);
+  // Looking up records nothing; recording is a separate step taken after a connect succeeded.
+  EXPECT_EQ(check_certificate(path, "Host.Example", 3389, "aa:bb").kind, CertVerdict::Kind::Unknown);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(record_certificate(path, "Host.Example", 3389, "aa:bb"), "");
   EXPECT_EQ(check_certificate(path, "host.example", 3389, "aa:bb").kind, CertVerdict::Kind::Known);
-  EXPECT_EQ(check_certificate(path, "host.example", 3390, "cc:dd").kind, CertVerdict::Kind::Recorded);
+  EXPECT_EQ(record_certificate(path, "host.example", 3390, "cc:dd"), "");
   const auto changed = check_certificate(path, "host.example", 3389, "ee:ff");
   EXPECT_EQ(changed.kind, CertVerdict::Kind::Changed);
   EXPECT_EQ(changed.detail, "aa:bb");
-  EXPECT_EQ(check_certificate(path, "::1", 3389, "aa:bb").kind, CertVerdict::Kind::Recorded);
+  // A connect beside this one recorded first: its entry stays.
+  EXPECT_EQ(record_certificate(path, "host.example", 3389, "ee:ff"), "");
+  EXPECT_EQ(record_certificate(path, "::1", 3389, "aa:bb"), "");
   std::ifstream in(path);
   std::stringstream all;
   all << in.rdbuf();
