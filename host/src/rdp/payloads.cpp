@@ -1,10 +1,11 @@
 #include "rdp/payloads.h"
 
+#include <cstring>
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include "lib/events.h"
 #include "lib/json.h"
+#include "rdp/base64_encode.h"
 
 namespace vintral::rdp {
 
@@ -12,42 +13,43 @@ std::string frame_event_name(std::string_view id) { return fmt::format("rdp-fram
 std::string resize_event_name(std::string_view id) { return fmt::format("rdp-resize-{}", id); }
 std::string status_event_name(std::string_view id) { return fmt::format("rdp-status-{}", id); }
 
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  std::string out(base64_encoded_size(bytes.size()), '\0');
+  base64_encode_into(bytes.data(), bytes.size(), out.data());
+  return out;
+}
+
 namespace {
 
-std::size_t base64_length(std::size_t n) { return 4 * ((n + 2) / 3); }
-
-void append_base64(std::string& out, std::span<const std::uint8_t> bytes) {
-  const std::size_t start = out.size();
-  // EVP_EncodeBlock writes a terminating NUL after the text; keep room for it, then drop it.
-  out.resize(start + base64_length(bytes.size()) + 1);
-  // Blocks are encoded in slices so the length fits the int the encoder takes.
-  constexpr std::size_t kSlice = 3u << 24;
-  std::size_t written = 0;
-  for (std::size_t offset = 0; offset < bytes.size(); offset += kSlice) {
-    const std::size_t n = std::min(kSlice, bytes.size() - offset);
-    written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + start + written),
-                                                        bytes.data() + offset, static_cast<int>(n)));
-  }
-  out.resize(start + written);
+// `rows` points at the rectangle's top-left pixel; rows lie `stride` bytes apart.
+std::string frame_payload(std::string_view id, const Rect& rect, const std::uint8_t* rows, std::size_t stride) {
+  const std::string head = fmt::format(R"({{"sessionId":{},"x":{},"y":{},"width":{},"height":{},"pixels":")",
+                                       Json(std::string(id)).dump(-1, ' ', false, Json::error_handler_t::replace),
+                                       rect.x, rect.y, rect.width, rect.height);
+  const auto row_bytes = static_cast<std::size_t>(rect.width) * 4;
+  const std::size_t text = base64_encoded_size(row_bytes * static_cast<std::size_t>(rect.height));
+  std::string out(head.size() + text + 2, '\0');
+  std::memcpy(out.data(), head.data(), head.size());
+  // Rows are encoded where they lie in the picture: no cropped copy in between.
+  char* at = out.data() + head.size();
+  Base64Stream stream;
+  for (std::int64_t i = 0; i < rect.height; ++i, rows += stride) at += base64_encode_more(stream, rows, row_bytes, at);
+  at += base64_encode_end(stream, at);
+  at[0] = '"';
+  at[1] = '}';
+  return out;
 }
 
 }  // namespace
 
-std::string base64_encode(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  append_base64(out, bytes);
-  return out;
+std::string frame_payload_json(std::string_view id, const PictureView& picture, const Rect& rect) {
+  return frame_payload(id, rect,
+                       picture.data + static_cast<std::size_t>(rect.y) * picture.stride + static_cast<std::size_t>(rect.x) * 4,
+                       picture.stride);
 }
 
 std::string frame_payload_json(std::string_view id, const Rect& rect, std::span<const std::uint8_t> rgba) {
-  const std::string head = fmt::format(R"({{"sessionId":{},"x":{},"y":{},"width":{},"height":{},"pixels":")",
-                                       Json(std::string(id)).dump(-1, ' ', false, Json::error_handler_t::replace), rect.x, rect.y, rect.width, rect.height);
-  std::string out;
-  out.reserve(head.size() + base64_length(rgba.size()) + 3);
-  out += head;
-  append_base64(out, rgba);
-  out += "\"}";
-  return out;
+  return frame_payload(id, rect, rgba.data(), static_cast<std::size_t>(rect.width) * 4);
 }
 
 std::string resize_payload_json(std::string_view id, std::uint32_t width, std::uint32_t height) {
@@ -70,13 +72,6 @@ void emit_status(std::string_view id, std::string_view status, const std::option
 
 void emit_resize(std::string_view id, std::uint32_t width, std::uint32_t height) {
   emit_event_json(resize_event_name(id), resize_payload_json(id, width, height));
-}
-
-void emit_frame(std::string_view id, const PictureView& picture, const Rect& rect, std::vector<std::uint8_t>& scratch) {
-  const Rect inside = clamp_rect(rect, picture.width, picture.height);
-  if (inside.width == 0) return;
-  crop_rect(picture, inside, scratch);
-  emit_event_json(frame_event_name(id), frame_payload_json(id, inside, scratch));
 }
 
 }  // namespace vintral::rdp

@@ -23,6 +23,8 @@ std::string base64_encode(std::span<const std::uint8_t> bytes);
 // base64 and is neither copied into a JSON tree nor re-serialised.
 // Keys: sessionId, x, y, width, height, pixels.
 std::string frame_payload_json(std::string_view id, const Rect& rect, std::span<const std::uint8_t> rgba);
+// The same, encoding the rectangle straight out of the picture (`rect` lies inside it).
+std::string frame_payload_json(std::string_view id, const PictureView& picture, const Rect& rect);
 
 // Keys: sessionId, width, height.
 std::string resize_payload_json(std::string_view id, std::uint32_t width, std::uint32_t height);
@@ -32,8 +34,5 @@ std::string resize_payload_json(std::string_view id, std::uint32_t width, std::u
 void emit_status(std::string_view id, std::string_view status, const std::optional<std::string>& message);
 
 void emit_resize(std::string_view id, std::uint32_t width, std::uint32_t height);
-
-// Crops the rectangle out of the picture and emits it as one frame event.
-void emit_frame(std::string_view id, const PictureView& picture, const Rect& rect, std::vector<std::uint8_t>& scratch);
 
 }  // namespace vintral::rdp

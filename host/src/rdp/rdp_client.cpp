@@ -89,10 +89,6 @@ BOOL on_end_paint(rdpContext* context) {
   rdpGdi* gdi = context->gdi;
   HGDI_WND hwnd = gdi->primary->hdc->hwnd;
   if (hwnd->invalid->null || hwnd->ninvalid <= 0) return TRUE;
-  if (!state.live) {
-    state.full_frame_pending = true;
-    return TRUE;
-  }
   state.rects.clear();
   for (INT32 i = 0; i < hwnd->ninvalid; ++i) {
     const GDI_RGN& r = hwnd->cinvalid[i];
@@ -100,10 +96,9 @@ BOOL on_end_paint(rdpContext* context) {
   }
   const PictureView picture{gdi->primary_buffer, static_cast<std::uint32_t>(gdi->width),
                             static_cast<std::uint32_t>(gdi->height), gdi->stride};
-  for (const Rect& rect : coalesce_rects(state.rects, picture.width, picture.height)) {
-    emit_frame(state.id, picture, rect, state.scratch);
-  }
+  for (const Rect& rect : coalesce_rects(state.rects, picture.width, picture.height)) state.frames->changed(rect);
   state.picture_ready = true;
+  if (state.live) state.frames->pump(picture);
   return TRUE;
 }
 
@@ -114,7 +109,7 @@ BOOL on_desktop_resize(rdpContext* context) {
   const UINT32 height = context->settings->DesktopHeight;
   if (!gdi_resize(context->gdi, width, height)) return FALSE;
   state.picture_ready = false;
-  state.full_frame_pending = false;
+  state.frames->forget();
   if (state.live) {
     emit_resize(state.id, width, height);
     log_rdp(LogLevel::Info, fmt::format("rdp[{}]: reactivated at {}x{}", state.id, width, height));
@@ -179,6 +174,7 @@ std::unique_ptr<RdpClient> RdpClient::create(std::string id, std::string host, s
   client->state_.host = std::move(host);
   client->state_.port = port;
   client->state_.known_certs_path = known_certs_path();
+  client->state_.frames = std::make_unique<FrameFlow>(client->state_.id);
   freerdp* instance = freerdp_new();
   if (instance == nullptr) return nullptr;
   client->instance_ = instance;
@@ -230,11 +226,12 @@ void RdpClient::wipe_stack_credentials() {
   }
 }
 
-void RdpClient::emit_full_frame() {
+void RdpClient::redraw() {
   const PictureView view = picture();
   if (view.data == nullptr || view.width == 0 || view.height == 0) return;
   emit_resize(state_.id, view.width, view.height);
-  emit_frame(state_.id, view, Rect{0, 0, view.width, view.height}, state_.scratch);
+  state_.frames->changed_all(view);
+  state_.frames->pump(view);
 }
 
 std::uint32_t last_error_code(freerdp* instance) { return freerdp_get_last_error(instance->context); }

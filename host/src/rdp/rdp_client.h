@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rdp/connector_settings.h"
+#include "rdp/frame_flow.h"
 #include "rdp/frame_rects.h"
 
 struct rdp_freerdp;
@@ -28,13 +29,12 @@ struct ClientState {
   std::string certificate_error;
   std::string certificate_to_pin;  // first contact: recorded once the connect has succeeded
 
-  // Frames go out only once the session is announced; until then updates just mark the
-  // picture as worth a full frame.
+  // Frames go out only once the session is announced; until then updates only collect in
+  // the dirty region.
   bool live = false;
   bool picture_ready = false;
-  bool full_frame_pending = false;
-  std::vector<std::uint8_t> scratch;
-  std::vector<Rect> rects;
+  std::unique_ptr<FrameFlow> frames;
+  std::vector<Rect> rects;  // reused for each paint's changed areas
 };
 
 // One FreeRDP instance with our callbacks; owns it and frees it (closing the connection).
@@ -55,8 +55,8 @@ class RdpClient {
   // The stack's copy of the password, overwritten once the connection stands.
   void wipe_stack_credentials();
 
-  // Sends the whole picture as one frame, after a resize event (redraw, first frame).
-  void emit_full_frame();
+  // A resize event with the picture's size, then the whole picture as the next frame.
+  void redraw();
 
  private:
   RdpClient() = default;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "lib/command_result.h"
+#include "lib/events.h"
 #include "rdp/rdp_connect.h"
 #include "rdp/session_command.h"
 
@@ -25,6 +26,8 @@ struct RdpModule {
 struct HostServices {
   bool (*emit_event_json)(std::string_view name, std::string payload_json);
   bool (*is_valid_event_name)(std::string_view name);
+  bool (*emit_event_json_then)(std::string_view name, std::string payload_json, EventTaken taken);
+  bool (*page_listens)(std::string_view name);
 };
 
 // The stack linked into this binary.

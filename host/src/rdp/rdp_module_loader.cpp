@@ -23,7 +23,7 @@ RdpModuleLookup load_rdp_module(const std::filesystem::path& path) {
   using Entry = const RdpModule* (*)(const HostServices*);
   auto entry = reinterpret_cast<Entry>(dlsym(handle, "vintral_rdp_module"));
   if (entry == nullptr) return unavailable(path.string() + " has no entry point");
-  static const HostServices host{&emit_event_json, &is_valid_event_name};
+  static const HostServices host{&emit_event_json, &is_valid_event_name, &emit_event_json_then, &page_listens};
   const RdpModule* stack = entry(&host);
   if (stack == nullptr) return unavailable(path.string() + " gave no entry points");
   return stack;

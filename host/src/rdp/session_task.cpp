@@ -17,6 +17,7 @@ namespace vintral::rdp {
 namespace {
 
 std::atomic<int> g_running_threads{0};
+constexpr DWORD kListenerPollMs = 200;
 
 std::string graceful_reason(std::uint32_t code) {
   switch (code) {
@@ -48,10 +49,8 @@ void run_session(SessionStart start) {
   ClientState& state = client.state();
   freerdp* instance = client.instance();
   state.live = true;
-  if (state.full_frame_pending) {
-    state.full_frame_pending = false;
-    client.emit_full_frame();
-    state.picture_ready = true;
+  if (state.picture_ready) {
+    state.frames->pump(client.picture());
   } else {
     // Some servers send nothing until the picture changes; ask for the whole desktop once.
     const RECTANGLE_16 whole{0, 0, static_cast<UINT16>(client.desktop_width() - 1),
@@ -64,13 +63,16 @@ void run_session(SessionStart start) {
   for (;;) {
     if (start.stop->load()) break;
     HANDLE handles[MAXIMUM_WAIT_OBJECTS];
-    DWORD count = freerdp_get_event_handles(instance->context, handles, MAXIMUM_WAIT_OBJECTS - 1);
+    DWORD count = freerdp_get_event_handles(instance->context, handles, MAXIMUM_WAIT_OBJECTS - 2);
     if (count == 0) {
       exit_message = "Session error: no connection to wait on";
       break;
     }
     handles[count++] = start.commands->wake_event();
-    if (WaitForMultipleObjects(count, handles, FALSE, INFINITE) == WAIT_FAILED) {
+    handles[count++] = state.frames->wake_event();
+    // Changes held back because no page listens yet are offered again a little later.
+    const DWORD wait = state.frames->waiting_for_listener() ? kListenerPollMs : INFINITE;
+    if (WaitForMultipleObjects(count, handles, FALSE, wait) == WAIT_FAILED) {
       exit_message = "Session error: waiting for the connection failed";
       break;
     }
@@ -78,6 +80,7 @@ void run_session(SessionStart start) {
       exit_message = describe_session_end(client);
       break;
     }
+    state.frames->pump(client.picture());
     // Everything queued so far, in order; the stop flag is honoured between commands.
     bool closed = false;
     SessionCommand command;
@@ -125,7 +128,7 @@ std::string apply_session_command(RdpClient& client, const SessionCommand& comma
     return send_ops(client.instance(), ops) ? "" : "pointer event not sent";
   }
   if (std::holds_alternative<RedrawRequest>(command)) {
-    if (client.state().picture_ready) client.emit_full_frame();
+    if (client.state().picture_ready) client.redraw();
     return {};
   }
   // Resize: the connection has no display-control channel, so the desktop keeps its size.

@@ -6,12 +6,17 @@
 #include <freerdp/freerdp.h>
 #include <freerdp/input.h>
 #include <freerdp/settings.h>
+#include <openssl/evp.h>
+#include <winpr/synch.h>
 
 #include "lib/command_table.h"
+#include "rdp/base64_encode.h"
 #include "rdp/command_channel.h"
 #include "rdp/connector_settings.h"
 #include "rdp/control_commands.h"
+#include "rdp/dirty_region.h"
 #include "rdp/first_connect_turn.h"
+#include "rdp/frame_flow.h"
 #include "rdp/frame_rects.h"
 #include "rdp/input_events.h"
 #include "rdp/input_mapping.h"
@@ -232,6 +237,176 @@ TEST(ConnectorSettings, ReadBackFromTheStack) {
     freerdp_context_free(instance);
     freerdp_free(instance);
   }
+}
+
+TEST(Base64, MatchesTheReferenceEncoderAtEveryLengthAndSplit) {
+  // Lengths around the vector step (24 bytes, reading 28) and the group of three; bytes that
+  // hit every character of the alphabet.
+  std::vector<std::uint8_t> bytes(300);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 167 + 13);
+  for (std::size_t size = 0; size <= bytes.size(); ++size) {
+    std::string expected(4 * ((size + 2) / 3) + 1, '\0');
+    expected.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()), bytes.data(), static_cast<int>(size))));
+    ASSERT_EQ(base64_encode(std::span(bytes.data(), size)), expected) << size;
+    // The same text when the bytes come in pieces of any length, as rows of a picture do.
+    for (std::size_t piece : {1u, 2u, 7u, 29u}) {
+      std::string streamed(base64_encoded_size(size), '\0');
+      Base64Stream stream;
+      std::size_t at = 0;
+      for (std::size_t off = 0; off < size; off += piece) {
+        at += base64_encode_more(stream, bytes.data() + off, std::min(piece, size - off), streamed.data() + at);
+      }
+      at += base64_encode_end(stream, streamed.data() + at);
+      ASSERT_EQ(at, streamed.size()) << size << "/" << piece;
+      ASSERT_EQ(streamed, expected) << size << "/" << piece;
+    }
+  }
+}
+
+TEST(Payloads, FrameIsEncodedStraightFromThePictureRows) {
+  // A 5x3 picture with padded rows; the frame of its middle 3x2 equals the frame of the cropped bytes.
+  std::vector<std::uint8_t> buffer(24 * 3);
+  for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<std::uint8_t>(i * 31);
+  const PictureView picture{buffer.data(), 5, 3, 24};
+  const Rect rect{1, 1, 3, 2};
+  std::vector<std::uint8_t> cropped;
+  crop_rect(picture, rect, cropped);
+  EXPECT_EQ(frame_payload_json("s", picture, rect), frame_payload_json("s", rect, cropped));
+}
+
+TEST(DirtyRegion, StaysShortAndCoversEverythingAdded) {
+  struct Case {
+    const char* name;
+    std::vector<Rect> added;
+    std::vector<Rect> held;
+  } cases[] = {
+      {"one", {{1, 2, 3, 4}}, {{1, 2, 3, 4}}},
+      {"repeat and inside", {{0, 0, 10, 10}, {0, 0, 10, 10}, {2, 2, 3, 3}}, {{0, 0, 10, 10}}},
+      {"newcomer covers the old", {{2, 2, 3, 3}, {0, 0, 10, 10}}, {{0, 0, 10, 10}}},
+      {"row of tiles joins", {{0, 0, 4, 4}, {4, 0, 4, 4}, {8, 0, 4, 4}}, {{0, 0, 12, 4}}},
+      {"joined rows then stack", {{0, 0, 4, 4}, {4, 0, 4, 4}, {0, 4, 4, 4}, {4, 4, 4, 4}}, {{0, 0, 8, 8}}},
+      {"apart stay apart", {{0, 0, 2, 2}, {10, 10, 2, 2}}, {{0, 0, 2, 2}, {10, 10, 2, 2}}},
+      {"empty ignored", {{3, 3, 0, 5}}, {}},
+  };
+  for (const auto& c : cases) {
+    DirtyRegion region;
+    for (const Rect& r : c.added) region.add(r);
+    EXPECT_EQ(region.rects(), c.held) << c.name;
+  }
+
+  // Scattered changes past the limit fold into their bounding box.
+  DirtyRegion region;
+  for (int i = 0; i <= static_cast<int>(DirtyRegion::kMaxRects); ++i) region.add({i * 10, i * 5, 2, 2});
+  const int last = static_cast<int>(DirtyRegion::kMaxRects);
+  EXPECT_EQ(region.rects(), (std::vector<Rect>{{0, 0, last * 10 + 2, last * 5 + 2}}));
+  EXPECT_EQ(region.take().size(), 1u);
+  EXPECT_TRUE(region.empty());
+}
+
+// A page that takes frames only when the test says so, and listens only when the test says so.
+struct SlowPage {
+  std::mutex lock;
+  std::vector<std::pair<std::string, Json>> frames;
+  std::vector<EventTaken> unanswered;
+  bool listening = true;
+
+  SlowPage() {
+    set_event_sink(TrackedEventSink([this](std::string name, std::string payload, EventTaken taken) {
+      std::lock_guard guard(lock);
+      frames.emplace_back(std::move(name), Json::parse(payload));
+      unanswered.push_back(std::move(taken));
+    }));
+    set_listener_probe([this](std::string_view) {
+      std::lock_guard guard(lock);
+      return listening;
+    });
+  }
+  ~SlowPage() {
+    set_event_sink(nullptr);
+    set_listener_probe(nullptr);
+  }
+  void answer_all(bool delivered) {
+    std::vector<EventTaken> due;
+    {
+      std::lock_guard guard(lock);
+      due.swap(unanswered);
+    }
+    for (auto& taken : due) taken(delivered);
+  }
+  std::size_t count() {
+    std::lock_guard guard(lock);
+    return frames.size();
+  }
+  Json last() {
+    std::lock_guard guard(lock);
+    return frames.back().second;
+  }
+};
+
+TEST(FrameFlow, OneFrameInFlightThenTheChangesSinceCroppedFromTheLivePicture) {
+  SlowPage page;
+  std::vector<std::uint8_t> pixels(32 * 8 * 4, 0);
+  const PictureView picture{pixels.data(), 32, 8, 32 * 4};
+  FrameFlow flow("ff");
+
+  flow.changed({0, 0, 4, 4});
+  flow.pump(picture);
+  ASSERT_EQ(page.count(), 1u);
+  EXPECT_EQ(page.frames[0].first, "rdp-frame-ff");
+
+  // While the page draws, changes only collect: more scattered ones than the list holds fold
+  // into their bounding box.
+  for (int i = 0; i <= static_cast<int>(DirtyRegion::kMaxRects); ++i) {
+    flow.changed({3 * i, i % 8, 1, 1});
+    flow.pump(picture);
+  }
+  EXPECT_EQ(page.count(), 1u);
+  EXPECT_EQ(WaitForSingleObject(flow.wake_event(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  // The page takes the frame: the session is woken and sends what changed, as it is now.
+  pixels[24 * 4] = 0xAB;
+  page.answer_all(true);
+  EXPECT_EQ(WaitForSingleObject(flow.wake_event(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  flow.pump(picture);
+  ASSERT_EQ(page.count(), 2u);
+  const Json second = page.last();
+  const int last = static_cast<int>(DirtyRegion::kMaxRects);
+  EXPECT_EQ(second["x"], 0);
+  EXPECT_EQ(second["y"], 0);
+  EXPECT_EQ(second["width"], 3 * last + 1);
+  EXPECT_EQ(second["height"], 8);
+  std::vector<std::uint8_t> row0(static_cast<std::size_t>(3 * last + 1) * 4, 0);
+  row0[24 * 4] = 0xAB;
+  const std::string text = second["pixels"].get<std::string>();
+  EXPECT_EQ(text.substr(0, base64_encoded_size(row0.size()) - 4), base64_encode(row0).substr(0, base64_encoded_size(row0.size()) - 4))
+      << "the change made after the first frame is in it";
+}
+
+TEST(FrameFlow, NothingIsEncodedWhileNobodyListensAndADroppedFrameIsSentAgainWhole) {
+  SlowPage page;
+  std::vector<std::uint8_t> pixels(8 * 8 * 4, 7);
+  const PictureView picture{pixels.data(), 8, 8, 8 * 4};
+  FrameFlow flow("quiet");
+  page.listening = false;
+  flow.changed({1, 1, 2, 2});
+  flow.pump(picture);
+  EXPECT_EQ(page.count(), 0u);
+  EXPECT_TRUE(flow.waiting_for_listener());
+
+  page.listening = true;
+  flow.pump(picture);  // the session's next look
+  ASSERT_EQ(page.count(), 1u);
+  EXPECT_EQ(page.last()["width"], 2);
+
+  // The page went away before drawing it: the next look after that offers the whole picture.
+  page.answer_all(false);
+  flow.pump(picture);
+  EXPECT_EQ(page.count(), 1u);
+  EXPECT_TRUE(flow.waiting_for_listener());
+  flow.pump(picture);
+  ASSERT_EQ(page.count(), 2u);
+  EXPECT_EQ(page.last()["width"], 8);
+  EXPECT_EQ(page.last()["height"], 8);
 }
 
 SessionPtr make_handle(const std::string& id, std::shared_ptr<CommandChannel> channel) {
