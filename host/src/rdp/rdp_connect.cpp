@@ -137,12 +137,21 @@ CommandResult rdp_connect(ConnectRequest request) {
   handle->serial = next_session_serial();
   handle->stop = stop;
   handle->commands = std::make_shared<CommandSender>(channel);
+  handle->gone = std::make_shared<HandleGone>();
+  auto handle_gone = handle->gone;
   const std::uint64_t serial = handle->serial;
   insert_session(id, std::move(handle));
+  // A disconnect that came after the handshake but before the entry existed found only this
+  // connect to cancel: it ends here instead of leaving a session nobody asked for.
+  if (control.ended()) {
+    remove_session_if_own(id, serial);
+    client.reset();
+    return report_error(id, ended_text(control));
+  }
 
   emit_resize(id, client->desktop_width(), client->desktop_height());
   emit_status(id, "connected", std::nullopt);
-  start_session_thread(SessionStart{std::move(client), std::move(channel), std::move(stop), serial});
+  start_session_thread(SessionStart{std::move(client), std::move(channel), std::move(stop), serial, std::move(handle_gone)});
   return CommandResult::success();
 }
 

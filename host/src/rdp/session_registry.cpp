@@ -18,6 +18,19 @@ Registry& registry() {
 
 }  // namespace
 
+void HandleGone::signal() {
+  {
+    std::lock_guard guard(lock_);
+    gone_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool HandleGone::wait_for(std::chrono::milliseconds limit) {
+  std::unique_lock guard(lock_);
+  return changed_.wait_for(guard, limit, [this] { return gone_; });
+}
+
 std::uint64_t next_session_serial() {
   static std::atomic<std::uint64_t> counter{0};
   return ++counter;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +21,20 @@ struct FrameSnapshot {
   std::vector<std::uint8_t> pixels;
 };
 
+// Signalled when the last copy of a session's handle has been released. The session thread
+// waits for it before its final status: a disconnect emits its own "disconnected" while it still
+// holds a copy, so that one always reaches the page first.
+class HandleGone {
+ public:
+  void signal();
+  bool wait_for(std::chrono::milliseconds limit);
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool gone_ = false;
+};
+
 // What the registry keeps for one live session. The session thread holds the stop flag and
 // the receiving end, never the handle: when the last copy of the handle goes, the channel
 // closes and the thread ends.
@@ -26,6 +43,14 @@ struct RdpSessionHandle {
   std::uint64_t serial = 0;  // tells this session apart from a later one under the same id
   std::shared_ptr<std::atomic<bool>> stop;
   std::shared_ptr<CommandSender> commands;
+  std::shared_ptr<HandleGone> gone;
+
+  RdpSessionHandle() = default;
+  RdpSessionHandle(const RdpSessionHandle&) = delete;
+  RdpSessionHandle& operator=(const RdpSessionHandle&) = delete;
+  ~RdpSessionHandle() {
+    if (gone) gone->signal();
+  }
 };
 
 using SessionPtr = std::shared_ptr<const RdpSessionHandle>;

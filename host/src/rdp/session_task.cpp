@@ -18,6 +18,7 @@ namespace {
 
 std::atomic<int> g_running_threads{0};
 constexpr DWORD kListenerPollMs = 200;
+constexpr std::chrono::seconds kDisconnectAnnounceWait{5};
 
 std::string graceful_reason(std::uint32_t code) {
   switch (code) {
@@ -32,6 +33,11 @@ std::string graceful_reason(std::uint32_t code) {
       return text ? text : fmt::format("error 0x{:08X}", code);
     }
   }
+}
+
+std::string write_failure(RdpClient& client) {
+  const std::string text = last_error_text(client.instance());
+  return text.empty() ? "the connection did not take the input" : text;
 }
 
 bool send_ops(freerdp* instance, const std::vector<InputOp>& ops) {
@@ -92,13 +98,18 @@ void run_session(SessionStart start) {
         break;
       }
       if (auto failure = apply_session_command(client, command); !failure.empty()) {
-        log_rdp(LogLevel::Warn, fmt::format("rdp[{}]: input encode failed: {}", state.id, failure));
+        // Input is written straight to the connection: a failure here is the connection's.
+        exit_message = fmt::format("Write failed: {}", failure);
+        break;
       }
     }
-    if (closed) break;
+    if (closed || exit_message) break;
   }
 
-  remove_session_if_own(state.id, start.serial);
+  remove_session_if_own(state.id, start.serial);  // released at once
+  // A disconnect that took the entry out announces itself while it holds the handle; the end
+  // of the session is told only after it.
+  start.handle_gone->wait_for(kDisconnectAnnounceWait);
   emit_status(state.id, "disconnected", exit_message.value_or("Disconnected"));
   start.commands->close_receiving();
   start.client.reset();  // closes the connection
@@ -115,17 +126,23 @@ std::string describe_session_end(RdpClient& client) {
   if (freerdp_shall_disconnect(instance) && last_error_code(instance) == FREERDP_ERROR_SUCCESS) {
     return "Server closed the session: server initiated disconnect";
   }
+  const UINT32 code = last_error_code(instance);
   const std::string text = last_error_text(instance);
+  // Errors of the connection itself mean it was lost; any other error is the stack failing to
+  // make sense of what the server sent.
+  if (code != FREERDP_ERROR_SUCCESS && (code >> 16) == FREERDP_ERROR_ERRBASE_CLASS) {
+    return fmt::format("Session error: {}", text);
+  }
   return fmt::format("Connection lost: {}", text.empty() ? "the server closed the connection" : text);
 }
 
 std::string apply_session_command(RdpClient& client, const SessionCommand& command) {
   if (const auto* key = std::get_if<KeyEvent>(&command)) {
-    return send_ops(client.instance(), map_key_event(*key)) ? "" : "keyboard event not sent";
+    return send_ops(client.instance(), map_key_event(*key)) ? "" : write_failure(client);
   }
   if (const auto* mouse = std::get_if<MouseEvent>(&command)) {
     const auto ops = map_mouse_event(*mouse, client.desktop_width(), client.desktop_height());
-    return send_ops(client.instance(), ops) ? "" : "pointer event not sent";
+    return send_ops(client.instance(), ops) ? "" : write_failure(client);
   }
   if (std::holds_alternative<RedrawRequest>(command)) {
     if (client.state().picture_ready) client.redraw();

@@ -7,6 +7,7 @@
 
 #include "rdp/command_channel.h"
 #include "rdp/rdp_client.h"
+#include "rdp/session_registry.h"
 
 namespace vintral::rdp {
 
@@ -16,6 +17,7 @@ struct SessionStart {
   std::shared_ptr<CommandChannel> commands;  // the receiving side
   std::shared_ptr<std::atomic<bool>> stop;
   std::uint64_t serial = 0;
+  std::shared_ptr<HandleGone> handle_gone;
 };
 
 // Starts the session's own thread: the stack's event loop, woken by the command channel's

@@ -457,6 +457,12 @@ TEST_F(LiveSession, FourSessionsAtOnce) {
   for (int i = 0; i < 4; ++i) {
     const std::string id = "four-" + std::to_string(i);
     ASSERT_TRUE(events.wait_for([&](auto& all) { return disconnected_twice(all, id); })) << id;
+    // The command's own "disconnected" (no message) always comes before the session's end.
+    std::vector<Json> messages;
+    for (auto& e : events.named("rdp-status-" + id)) {
+      if (e.payload["status"] == "disconnected") messages.push_back(e.payload["message"]);
+    }
+    EXPECT_EQ(messages, (std::vector<Json>{nullptr, "Disconnected"})) << id;
   }
 }
 
