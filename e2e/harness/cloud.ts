@@ -63,6 +63,33 @@ process.on("exit", () => {
   }
 });
 
+/** Creates an account with a random password at the cloud `settings` name, and signs it in. */
+export async function createAccountAt(settings: CloudSettings): Promise<CloudAccount> {
+  const storage = new Map<string, string>();
+  const client = createClient(settings.url, settings.publishableKey, {
+    auth: {
+      storage: {
+        getItem: (key) => storage.get(key) ?? null,
+        setItem: (key, value) => void storage.set(key, value),
+        removeItem: (key) => void storage.delete(key),
+      },
+      autoRefreshToken: false,
+    },
+    // Node 20 has no WebSocket of its own; the client library wants one even when no channel opens.
+    realtime: { transport: WebSocket as never },
+  });
+  const email = `sidebar-${randomUUID()}@example.com`;
+  // Lower-case letters and digits only; the password never leaves this process except to the stand-in.
+  const password = randomBytes(24).toString("hex");
+  const { data, error } = await client.auth.signUp({ email, password });
+  if (error) throw new Error(`sign-up failed: ${error.message}`);
+  if (!data.user || !data.session) throw new Error("sign-up gave no session");
+  const entries = [...storage.entries()];
+  if (entries.length !== 1) throw new Error(`the client library kept ${entries.length} entries, not one session`);
+  const [entry] = entries as [[string, string]];
+  return { email, userId: data.user.id, client, storedSession: { key: entry[0], value: entry[1] } };
+}
+
 /**
  * Starts the loopback cloud stand-in (fixtures/cloud.sh) where the built front end looks for it: on
  * the port of its cloud address and with its publishable key. Another run holding that port is
@@ -98,31 +125,7 @@ export async function startCloudAt(settings: CloudSettings): Promise<Cloud> {
     url: settings.url,
     publishableKey: settings.publishableKey,
 
-    async createAccount() {
-      const storage = new Map<string, string>();
-      const client = createClient(settings.url, settings.publishableKey, {
-        auth: {
-          storage: {
-            getItem: (key) => storage.get(key) ?? null,
-            setItem: (key, value) => void storage.set(key, value),
-            removeItem: (key) => void storage.delete(key),
-          },
-          autoRefreshToken: false,
-        },
-        // Node 20 has no WebSocket of its own; the client library wants one even when no channel opens.
-        realtime: { transport: WebSocket as never },
-      });
-      const email = `sidebar-${randomUUID()}@example.com`;
-      // Lower-case letters and digits only; the password never leaves this process except to the stand-in.
-      const password = randomBytes(24).toString("hex");
-      const { data, error } = await client.auth.signUp({ email, password });
-      if (error) throw new Error(`sign-up failed: ${error.message}`);
-      if (!data.user || !data.session) throw new Error("sign-up gave no session");
-      const entries = [...storage.entries()];
-      if (entries.length !== 1) throw new Error(`the client library kept ${entries.length} entries, not one session`);
-      const [entry] = entries as [[string, string]];
-      return { email, userId: data.user.id, client, storedSession: { key: entry[0], value: entry[1] } };
-    },
+    createAccount: () => createAccountAt(settings),
 
     async rows(sql) {
       const { stdout } = await run("psql", ["-X", "-q", "-v", "ON_ERROR_STOP=1", "-At", "-c", `select json_agg(t) from (${sql}) t`], {
