@@ -77,6 +77,21 @@ export async function typeInTerminal(app: App, ...keys: string[]): Promise<void>
   await input.sendKeys(...keys);
 }
 
+/**
+ * Types `text` exactly into whatever has the keyboard focus, through the engine's key actions ("\n"
+ * presses Enter). Capitals are typed with Shift held: the element's sendKeys lost Shift in a second
+ * terminal, turning "aB3" into "ab3".
+ */
+export async function typeText(app: App, text: string): Promise<void> {
+  let actions = app.driver.actions({ async: true });
+  for (const char of text) {
+    if (char === "\n") actions = actions.sendKeys(Key.ENTER);
+    else if (char !== char.toLowerCase()) actions = actions.keyDown(Key.SHIFT).sendKeys(char).keyUp(Key.SHIFT);
+    else actions = actions.sendKeys(char);
+  }
+  await actions.perform();
+}
+
 /** The store's sessions, without their server copies. */
 export async function sessions(app: App): Promise<{ id: string; status: string; error?: string; serverId: string }[]> {
   return (await app.driver.executeScript(

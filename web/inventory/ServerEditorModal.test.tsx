@@ -223,9 +223,9 @@ describe("ServerEditorModal saving", { timeout: 20_000 }, () => {
   });
 
   it.each([
-    ["never answers", () => new Promise(() => {}), new Error("keychain timeout"), 3000],
+    ["never answers", () => new Promise(() => {}), new Error("The credential store did not answer"), 3000],
     ["fails", () => Promise.reject("Keyring save failed: locked"), "Keyring save failed: locked", 0],
-  ])("a credential store that %s only warns, and the save goes on", async (_, handler, warned, delay) => {
+  ])("a credential store that %s does not stop the save, and the editor shows its text", async (_, handler, warned, delay) => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     fakeHost.on("keychain_save", handler);
@@ -242,8 +242,13 @@ describe("ServerEditorModal saving", { timeout: 20_000 }, () => {
       expect(onClose).not.toHaveBeenCalled();
     }
     await act(() => vi.advanceTimersByTimeAsync(500));
-    expect(onClose).toHaveBeenCalled();
     expect(warn).toHaveBeenCalledWith("Keychain save failed:", warned);
+    const text = typeof warned === "string" ? warned : warned.message;
+    expect(screen.getByRole("alert")).toHaveTextContent(`its password was not: ${text}`);
+    expect(onClose).not.toHaveBeenCalled();
+    expect(screen.queryByRole("button", { name: /Add Server|Saving/ })).toBeNull();
+    await user.click(screen.getAllByRole("button", { name: "Close" }).at(-1)!);
+    expect(onClose).toHaveBeenCalled();
     expect(useAppStore.getState().servers.map((s) => s.name)).toEqual(["db"]);
     await act(() => vi.advanceTimersByTimeAsync(0));
     expect(cloud.upserts).toHaveLength(1);

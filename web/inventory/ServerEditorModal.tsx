@@ -45,6 +45,8 @@ export function ServerEditorModal({ isOpen, onClose, editServer }: ServerEditorM
   const groups = useAppStore((state) => state.groups);
   const [form, setForm] = useState<ServerForm>(() => formFromServer(editServer, groups));
   const [saving, setSaving] = useState(false);
+  // The credential store's text when the password of the saved record could not be stored.
+  const [passwordFailure, setPasswordFailure] = useState<string | null>(null);
   const ids = useId();
   const editing = editServer !== undefined;
 
@@ -53,6 +55,7 @@ export function ServerEditorModal({ isOpen, onClose, editServer }: ServerEditorM
   const editId = editServer?.id;
   useEffect(() => {
     if (isOpen) setForm(formFromServer(editServer, useAppStore.getState().groups));
+    setPasswordFailure(null);
   }, [isOpen, editId]);
   const refusal = useCloudRefusals((state) => (editId ? refusalOf(state.refusals, "server", editId) : null));
 
@@ -64,11 +67,13 @@ export function ServerEditorModal({ isOpen, onClose, editServer }: ServerEditorM
   async function handleSave() {
     if (!canSave(form)) return;
     setSaving(true);
-    await saveServer(form, editServer, () => crypto.randomUUID());
+    const { passwordFailure: failure } = await saveServer(form, editServer, () => crypto.randomUUID());
     // The typed password is not kept once it has been handed to the credential store.
     setForm((current) => ({ ...current, password: "" }));
     setSaving(false);
-    onClose();
+    // The server is saved either way; the dialog stays to say that its password was not.
+    if (failure !== null) setPasswordFailure(failure);
+    else onClose();
   }
 
   return (
@@ -262,14 +267,21 @@ export function ServerEditorModal({ isOpen, onClose, editServer }: ServerEditorM
           </Field>
         </div>
 
+        {passwordFailure !== null && (
+          <p role="alert" className="border-t border-border px-5 py-3 font-mono text-[11px] text-red">
+            The server was saved, but its password was not: {passwordFailure}
+          </p>
+        )}
+
         <footer className="flex justify-end gap-2 border-t border-border px-5 py-3">
           <button
             type="button"
             className="rounded border border-border px-4 py-1.5 font-mono text-xs text-muted hover:text-[var(--text)]"
             onClick={onClose}
           >
-            Cancel
+            {passwordFailure !== null ? "Close" : "Cancel"}
           </button>
+          {passwordFailure === null && (
           <button
             type="button"
             disabled={saveDisabled}
@@ -282,6 +294,7 @@ export function ServerEditorModal({ isOpen, onClose, editServer }: ServerEditorM
           >
             {saving ? "Saving..." : editing ? "Update Server" : "Add Server"}
           </button>
+          )}
         </footer>
       </motion.div>
     </div>

@@ -13,11 +13,20 @@ export function serverPasswordService(serverId: string): string {
   return `vintral.server.password.${serverId}`;
 }
 
-/** Stores the password; a failure or a host that does not answer in time only warns. */
-export async function storeServerPassword(serverId: string, password: string): Promise<void> {
+function failureText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+/**
+ * Stores the password; a failure or a host that does not answer in time does not stop the save.
+ * Resolves with the store's failure text, or null once the password is stored.
+ */
+export async function storeServerPassword(serverId: string, password: string): Promise<string | null> {
   let timer: ReturnType<typeof setTimeout> | undefined;
   const timeout = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => reject(new Error("keychain timeout")), KEYCHAIN_TIMEOUT_MS);
+    timer = setTimeout(() => reject(new Error("The credential store did not answer")), KEYCHAIN_TIMEOUT_MS);
   });
   try {
     // The timer does not cancel the host command, which may still finish later.
@@ -25,8 +34,10 @@ export async function storeServerPassword(serverId: string, password: string): P
       invoke("keychain_save", { service: serverPasswordService(serverId), key: serverId, value: password }),
       timeout,
     ]);
+    return null;
   } catch (error) {
     console.warn("Keychain save failed:", error);
+    return failureText(error);
   } finally {
     clearTimeout(timer);
   }
@@ -42,19 +53,25 @@ export function recordToSave(form: ServerForm, editServer: Server | undefined, n
   return recordFromForm(form, current ?? editServer, newId);
 }
 
+/** What a save did: the record saved, and the credential store's text when its password was not stored. */
+export interface SavedServer {
+  record: Server;
+  passwordFailure: string | null;
+}
+
 /**
  * Saves the editor's form: the password first (the record's id is known before it is built), then
  * the record built at that moment from the store's current state, into the store and the cloud.
  */
-export async function saveServer(form: ServerForm, editServer: Server | undefined, newId: () => string): Promise<Server> {
+export async function saveServer(form: ServerForm, editServer: Server | undefined, newId: () => string): Promise<SavedServer> {
   const id = editServer?.id ?? newId();
   const password = passwordToStore(form);
-  if (password !== null) await storeServerPassword(id, password);
+  const passwordFailure = password !== null ? await storeServerPassword(id, password) : null;
   const record = recordToSave(form, editServer, () => id);
   const store = useAppStore.getState();
   if (editServer) store.updateServer(record);
   else store.addServer(record);
   // In the background: the dialog closes without waiting for the cloud.
   void saveToCloud({ kind: "server", server: record }, "Failed to sync server to cloud:");
-  return record;
+  return { record, passwordFailure };
 }

@@ -1,7 +1,8 @@
-import { StrictMode } from "react";
+import { StrictMode, useEffect } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { BrowserRouter } from "react-router";
 import { App } from "./App";
+import { invoke } from "./bridge";
 import { exposeStoreToAutomation } from "./automationHandle";
 import { applyFont, loadFontId } from "./fonts";
 import { applyTheme, loadThemeId } from "./themes";
@@ -11,6 +12,21 @@ import "./store";
 export function applyStoredAppearance(): void {
   applyTheme(loadThemeId());
   applyFont(loadFontId());
+}
+
+/** Tells the host once the first frame with the app in it is on screen (the run script waits for it). */
+function DrawnSignal() {
+  useEffect(() => {
+    let second = 0;
+    const first = requestAnimationFrame(() => {
+      second = requestAnimationFrame(() => void invoke("plugin:app|page_drawn").catch(() => {}));
+    });
+    return () => {
+      cancelAnimationFrame(first);
+      cancelAnimationFrame(second);
+    };
+  }, []);
+  return null;
 }
 
 /** Starts the front end: the store exists (on import), the appearance is applied, then App is drawn. */
@@ -23,6 +39,7 @@ export function startApp(container: HTMLElement): Root {
       <BrowserRouter>
         <App />
       </BrowserRouter>
+      <DrawnSignal />
     </StrictMode>,
   );
   return root;

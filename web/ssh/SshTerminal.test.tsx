@@ -5,6 +5,7 @@ import { fakeHost } from "../test/fakeHost";
 import { setClipboardContents, clipboardContents } from "../test/domStubs";
 import { resetAppStore } from "../test/store";
 import { SshTerminal } from "./SshTerminal";
+import { closePromptInbox, openPromptInbox } from "./authPromptInbox";
 
 vi.mock("./terminalEmulator", () => fakeEmulatorModule());
 
@@ -91,6 +92,30 @@ describe("terminal view: login prompts", () => {
       fakeHost.emit(`ssh-auth-prompt-${ID}`, { sessionId: ID, nonce: 7, instructions: "Two\nlines", prompt: "Password: ", echo: false }),
     );
     expect(FakeEmulator.last().screen()).toBe("\x1b[2mTwo\r\nlines\x1b[0m\r\n\r\nPassword: ");
+  });
+});
+
+describe("terminal view: a prompt asked before the view listens", () => {
+  it("shows the waiting prompt at once, and a view opened after the answer does not show it again", async () => {
+    fakeHost.answer("ssh_auth_respond", null);
+    await openPromptInbox(ID);
+    try {
+      prompt(3, "Password: ", false);
+      const first = render(<SshTerminal sessionId={ID} status="connecting" />);
+      await flush();
+      expect(FakeEmulator.last().screen()).toBe("\r\nPassword: ");
+      act(() => FakeEmulator.last().type("pw\r"));
+      await flush();
+      expect(fakeHost.callsOf("ssh_auth_respond")).toEqual([{ id: ID, response: "pw" }]);
+      first.unmount();
+
+      render(<SshTerminal sessionId={ID} status="connecting" />);
+      await flush();
+      expect(FakeEmulator.last().screen()).toBe("");
+    } finally {
+      closePromptInbox(ID);
+    }
+    expect(fakeHost.listenerCount(`ssh-auth-prompt-${ID}`)).toBe(1); // the open view's own
   });
 });
 
@@ -256,6 +281,30 @@ describe("terminal view: preferences, keys, clipboard and search", () => {
     act(() => FakeEmulator.last().select("uptime"));
     await flush();
     expect(clipboardContents()).toBe("uptime");
+  });
+
+  it("takes the keyboard focus when shown", () => {
+    render(<SshTerminal sessionId={ID} status="connected" />);
+    expect(FakeEmulator.last().focused).toBe(true);
+  });
+
+  it("Ctrl+Shift+C copies the selection and Ctrl+Shift+V pastes; without Shift the keys reach the shell", async () => {
+    render(<SshTerminal sessionId={ID} status="disconnected" />);
+    const emulator = FakeEmulator.last();
+    setClipboardContents("before");
+    act(() => emulator.select("uname -a"));
+    expect(emulator.pressKey({ key: "C", ctrlKey: true, shiftKey: true })).toBe(false);
+    await flush();
+    expect(clipboardContents()).toBe("uname -a");
+
+    setClipboardContents("whoami\n");
+    expect(emulator.pressKey({ key: "V", ctrlKey: true, shiftKey: true })).toBe(false);
+    await flush();
+    expect(emulator.pastes).toEqual(["whoami\n"]);
+
+    expect(emulator.pressKey({ key: "c", ctrlKey: true })).toBe(true);
+    expect(emulator.pressKey({ key: "v", ctrlKey: true })).toBe(true);
+    expect(emulator.pressKey({ key: "C", shiftKey: true })).toBe(true);
   });
 
   it("Ctrl+F opens the search bar, which searches as the text changes but not for empty text; Esc closes it", () => {

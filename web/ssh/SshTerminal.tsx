@@ -3,6 +3,7 @@ import { Search, X } from "lucide-react";
 import { invoke, listen, type UnlistenFn } from "../shell/bridge";
 import type { SessionStatus } from "../shell/records";
 import { useAppStore } from "../shell/store";
+import { promptAnswered, subscribeToPrompts } from "./authPromptInbox";
 import { zoomedFontSize } from "./fontZoom";
 import { createOutputPump } from "./outputPump";
 import { SHELL_INPUT, beginPrompt, editorTakesInput, feedPromptLine, type PromptLineStep } from "./promptLineEditor";
@@ -106,6 +107,7 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
     promptLineRef.current = step.state;
     if (step.screen) emulator.write(step.screen);
     if (step.answer !== null) {
+      promptAnswered(sessionIdRef.current, lastNonceRef.current);
       invoke("ssh_auth_respond", { id: sessionIdRef.current, response: step.answer }).catch(ignore);
     }
   };
@@ -130,8 +132,13 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
 
     emulator.open(inner);
     emulator.setTheme(emulatorTheme(scheme));
+    // The view is shown when its tab is: typing goes to it at once.
+    emulator.focus();
 
-    const frame = requestAnimationFrame(() => fitQuietly(emulator));
+    const frame = requestAnimationFrame(() => {
+      fitQuietly(emulator);
+      if (!searchOpenRef.current) emulator.focus();
+    });
     const timers = FIT_DELAYS_MS.map((delay) => setTimeout(() => fitQuietly(emulator), delay));
 
     subscriptions.push(
@@ -153,10 +160,8 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
       );
     }
 
-    const onContextMenu = (event: MouseEvent) => {
-      if (!preferences.pasteOnRightClick) return;
-      event.preventDefault();
-      // Through the emulator's own paste, so the shell gets it as one paste (bracketed when it asked).
+    // Through the emulator's own paste, so the shell gets it as one paste (bracketed when it asked).
+    const pasteClipboard = () => {
       Promise.resolve()
         .then(() => navigator.clipboard.readText())
         .then((text) => {
@@ -164,7 +169,30 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
         })
         .catch(ignore);
     };
+    const onContextMenu = (event: MouseEvent) => {
+      if (!preferences.pasteOnRightClick) return;
+      event.preventDefault();
+      pasteClipboard();
+    };
     view.addEventListener("contextmenu", onContextMenu);
+
+    // Ctrl+Shift+C copies the selection and Ctrl+Shift+V pastes, as terminals do; plain Ctrl+C and
+    // Ctrl+V still reach the shell.
+    emulator.setKeyFilter((event) => {
+      if (!event.ctrlKey || !event.shiftKey || event.altKey || event.metaKey) return true;
+      const key = event.key.toLowerCase();
+      if (key !== "c" && key !== "v") return true;
+      if (event.type === "keydown") {
+        event.preventDefault();
+        if (key === "c") {
+          const selection = emulator.getSelection();
+          if (selection) navigator.clipboard.writeText(selection).catch(ignore);
+        } else {
+          pasteClipboard();
+        }
+      }
+      return false;
+    });
 
     const fit = () => fitQuietly(emulator);
     const resizeObserver = new ResizeObserver(fit);
@@ -244,8 +272,8 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
     let live = true;
     let instructionsShown = false;
     let unlisten: UnlistenFn | null = null;
-    listenWhileLive<unknown>(`ssh-auth-prompt-${sessionId}`, () => live, (payload) => {
-      if (!isAuthPrompt(payload) || payload.nonce === lastNonceRef.current) return;
+    const showPrompt = (payload: unknown) => {
+      if (!live || !isAuthPrompt(payload) || payload.nonce === lastNonceRef.current) return;
       lastNonceRef.current = payload.nonce;
       if (payload.instructions && !instructionsShown) {
         instructionsShown = true;
@@ -254,13 +282,16 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
       emulator.write(`\r\n${payload.prompt}`);
       applyPromptStep(emulator, beginPrompt(promptLineRef.current, payload.echo));
       emulator.focus();
-    })
+    };
+    const stopInbox = subscribeToPrompts(sessionId, showPrompt);
+    listenWhileLive<unknown>(`ssh-auth-prompt-${sessionId}`, () => live, showPrompt)
       .then((fn) => {
         unlisten = fn;
       })
       .catch(ignore);
     return () => {
       live = false;
+      stopInbox();
       unlisten?.();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -5,6 +5,7 @@ import { resetAppStore } from "../test/store";
 import { useAppStore } from "../shell/store";
 import type { Server } from "../inventory/records";
 import { closeSession, openSession, type SessionCredentials } from "./sshSessions";
+import { subscribeToPrompts } from "./authPromptInbox";
 
 /** Lets every pending host answer and its follow-up run. */
 async function settle(): Promise<void> {
@@ -55,6 +56,28 @@ describe("opening a session", () => {
     const [args] = fakeHost.callsOf("ssh_connect");
     expect(args).toEqual({ id, host: server.host, port: server.port, ...expected });
     expect(sessions().find((s) => s.id === id)?.status).toBe("connected");
+  });
+
+  it("listens for login prompts before the connect starts and stops once it has ended", async () => {
+    let finish: () => void = () => {};
+    fakeHost.on("keychain_load", () => {
+      throw "no entry";
+    });
+    fakeHost.on("ssh_connect", ({ id }) => {
+      fakeHost.emit(`ssh-auth-prompt-${String(id)}`, { sessionId: id, nonce: 1, instructions: "", prompt: "Password: ", echo: false });
+      return new Promise<null>((resolve) => (finish = () => resolve(null)));
+    });
+    const id = await openSession(passwordServer);
+    await settle();
+
+    const seen: unknown[] = [];
+    const stop = subscribeToPrompts(id, (payload) => seen.push(payload));
+    expect(seen).toEqual([expect.objectContaining({ nonce: 1, prompt: "Password: " })]);
+    stop();
+
+    finish();
+    await settle();
+    expect(fakeHost.listenerCount(`ssh-auth-prompt-${id}`)).toBe(0);
   });
 
   it("adds the record and makes it active before any network work, and resolves even when the connect fails", async () => {

@@ -5,6 +5,7 @@ import type { Server } from "../inventory/records";
 import { serverPasswordService } from "../inventory/saveServer";
 import type { Session } from "../shell/records";
 import { useAppStore } from "../shell/store";
+import { closePromptInbox, openPromptInbox } from "./authPromptInbox";
 
 /** Values that take precedence over the server record and the credential store. */
 export interface SessionCredentials {
@@ -63,6 +64,16 @@ function failureText(error: unknown): string {
 }
 
 async function connect(id: string, server: Server, credentials: SessionCredentials | undefined): Promise<void> {
+  // Listening before the host can ask: the first prompt reaches the view however late it subscribes.
+  await openPromptInbox(id);
+  try {
+    await connectListening(id, server, credentials);
+  } finally {
+    closePromptInbox(id);
+  }
+}
+
+async function connectListening(id: string, server: Server, credentials: SessionCredentials | undefined): Promise<void> {
   const typedName = credentials?.username?.trim() ?? "";
   const username = typedName !== "" ? typedName : server.username;
 

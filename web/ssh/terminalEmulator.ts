@@ -45,6 +45,8 @@ export interface Emulator {
   onResize(listener: (size: { cols: number; rows: number }) => void): Subscription;
   onBell(listener: () => void): Subscription;
   onSelectionChange(listener: () => void): Subscription;
+  /** Sees every key event before the emulator does; returning false keeps it from the emulator. */
+  setKeyFilter(filter: (event: KeyboardEvent) => boolean): void;
   dispose(): void;
 }
 
@@ -103,6 +105,7 @@ export function createEmulator(options: EmulatorOptions): Emulator {
     onResize: (listener) => terminal.onResize(listener),
     onBell: (listener) => terminal.onBell(listener),
     onSelectionChange: (listener) => terminal.onSelectionChange(listener),
+    setKeyFilter: (filter) => terminal.attachCustomKeyEventHandler(filter),
     dispose: () => terminal.dispose(),
   };
 }

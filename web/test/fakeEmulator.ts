@@ -136,6 +136,15 @@ export class FakeEmulator implements Emulator {
   onSelectionChange(listener: () => void): Subscription {
     return this.selectionChange.add(() => listener());
   }
+  keyFilter: ((event: KeyboardEvent) => boolean) | null = null;
+  setKeyFilter(filter: (event: KeyboardEvent) => boolean): void {
+    this.keyFilter = filter;
+  }
+  /** A key event as the emulator gets it: true when it would reach the shell. */
+  pressKey(init: KeyboardEventInit): boolean {
+    const event = new KeyboardEvent("keydown", { cancelable: true, ...init });
+    return this.keyFilter ? this.keyFilter(event) : true;
+  }
   dispose(): void {
     this.disposed = true;
   }

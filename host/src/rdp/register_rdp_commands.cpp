@@ -1,7 +1,11 @@
 #include "rdp/register_rdp_commands.h"
 
+#include <mutex>
+#include <set>
+
 #include "lib/command_args.h"
 #include "lib/dispatcher.h"
+#include "lib/page_reset.h"
 #include "rdp/input_events.h"
 #include "rdp/rdp_module.h"
 
@@ -16,9 +20,33 @@ void with_stack(RdpModuleLookup (*find_module)(), const Resolver& resolve, Use u
   use(*std::get<const RdpModule*>(found));
 }
 
+// Ids the page has connected and not yet disconnected: a replaced page leaves them without a view.
+std::mutex g_page_ids_lock;
+std::set<std::string> g_page_ids;
+
+void remember_page_id(const std::string& id, bool live) {
+  std::lock_guard guard(g_page_ids_lock);
+  if (live) g_page_ids.insert(id);
+  else g_page_ids.erase(id);
+}
+
+void disconnect_page_sessions(RdpModuleLookup (*find_module)()) {
+  std::set<std::string> ids;
+  {
+    std::lock_guard guard(g_page_ids_lock);
+    ids.swap(g_page_ids);
+  }
+  if (ids.empty()) return;
+  const RdpModuleLookup found = find_module();
+  if (const auto* const* stack = std::get_if<const RdpModule*>(&found)) {
+    for (const auto& id : ids) (*stack)->disconnect(id);
+  }
+}
+
 }  // namespace
 
 void register_rdp_commands(RdpModuleLookup (*find_module)()) {
+  add_page_reset_handler([find_module] { disconnect_page_sessions(find_module); });
   set_record_decoder(ArgType::KeyEvent, check_key_event);
   set_record_decoder(ArgType::MouseEvent, check_mouse_event);
 
@@ -36,6 +64,7 @@ void register_rdp_commands(RdpModuleLookup (*find_module)()) {
     request.lossy = args.boolean("lossy");
     request.visual_effects = args.boolean("visualEffects");
     request.audio = args.boolean("audio");
+    remember_page_id(request.id, true);
     with_stack(find_module, resolve, [&](const RdpModule& stack) { resolve(stack.connect(std::move(request))); });
   });
 
@@ -69,6 +98,7 @@ void register_rdp_commands(RdpModuleLookup (*find_module)()) {
 
   bind_async_command("rdp_disconnect", [find_module](CommandArgs args, Resolver resolve) {
     const std::string id = args.text("id");
+    remember_page_id(id, false);
     with_stack(find_module, resolve, [&](const RdpModule& stack) { resolve(stack.disconnect(id)); });
   });
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "lib/page_reset.h"
+#include "shell/context_menu.h"
 #include "shell/event_delivery.h"
 #include "shell/page_downloads.h"
 #include "shell/script_bridge.h"
@@ -88,7 +90,30 @@ gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer) {
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_COMMITTED) forget_listeners();  // the old page's subscriptions are gone
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  forget_listeners();  // the old page's subscriptions are gone
+  static bool first_page = true;
+  if (!first_page) reset_page_sessions();  // ...and so are the tabs of its sessions
+  first_page = false;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer) {
+  reset_page_sessions();
+}
+
+// The page reads the clipboard (paste into the terminal) only from the built-in origin.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  if (!WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return FALSE;
+  if (is_local_origin_uri(webkit_web_view_get_uri(view))) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  return prune_navigation_items(menu) ? TRUE : FALSE;
 }
 
 void on_view_close(WebKitWebView*, gpointer) { request_exit(0); }
@@ -147,6 +172,9 @@ void create_main_window() {
   g_signal_connect(s.view, "button-press-event", G_CALLBACK(on_button_press), nullptr);
   g_signal_connect(s.view, "button-release-event", G_CALLBACK(on_button_release), nullptr);
   g_signal_connect(s.view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(s.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(s.view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  g_signal_connect(s.view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(s.view, "close", G_CALLBACK(on_view_close), nullptr);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), nullptr);

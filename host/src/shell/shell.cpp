@@ -93,6 +93,8 @@ std::variant<int, std::string> run_application(Builder builder, AppContext conte
 
   skip_unused_gpu_probes();
   if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
+  // Every theme of the page is dark; native dialogs and the page's pop-up lists follow it.
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
   s.web_context = make_web_context(s.data_dir);
   register_asset_scheme(s.web_context);
   if (s.options.automation) allow_automation(s.web_context);

@@ -4,12 +4,16 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "lib/dispatcher.h"
+#include "lib/page_reset.h"
 #include "ssh/auth_prompts.h"
 #include "ssh/remote_exec.h"
 #include "ssh/session_order.h"
+#include "ssh/session_table.h"
 #include "ssh/sftp_commands.h"
 #include "ssh/shell.h"
 #include "ssh/ssh_connection.h"
@@ -49,9 +53,20 @@ void bind_session_command(std::string_view name, std::string_view lane, std::fun
   });
 }
 
+// A replaced page has no tab for any session it opened.
+void disconnect_every_session() {
+  std::vector<std::string> ids;
+  {
+    auto sessions = lock_ssh_sessions();
+    for (const auto& [id, entry] : sessions.map()) ids.push_back(id);
+  }
+  for (const auto& id : ids) ssh_disconnect(id);
+}
+
 }  // namespace
 
 void register_ssh_commands() {
+  add_page_reset_handler(disconnect_every_session);
   // Started here, on the thread that starts the application and before any worker exists, so the
   // crypto library's exit-time clean-up runs after the workers are gone.
   ensure_library_started();

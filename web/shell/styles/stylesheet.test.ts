@@ -65,6 +65,17 @@ describe("application stylesheet", () => {
     expect(css.lastIndexOf(".card {")).toBeGreaterThan(css.indexOf(".p-2 {"));
   });
 
+  it("orders the terminal's own rules after the reset, so its hidden input field stays hidden", () => {
+    const order = /@layer ([\w\s,-]+);/.exec(css)?.[1]?.split(/\s*,\s*/) ?? [];
+    expect(order.indexOf("vendor")).toBeGreaterThan(order.indexOf("base"));
+    expect(order.indexOf("vendor")).toBeLessThan(order.indexOf("components"));
+    expect(css).toMatch(/@layer vendor\s*\{[^]*\.xterm \.xterm-helper-textarea\s*\{[^}]*opacity: 0/);
+  });
+
+  it("asks the engine for the dark form of its own control parts", () => {
+    expect(css).toMatch(/:root\s*\{\s*color-scheme: dark;/);
+  });
+
   it("keeps the reset the screens were drawn against", () => {
     expect(css).toMatch(/::file-selector-button\s*\{\s*border-color: #e5e7eb;/);
     expect(css).toMatch(/textarea::placeholder\s*\{\s*color: #9ca3af;/);
