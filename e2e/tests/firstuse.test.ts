@@ -112,6 +112,11 @@ describe("first use", () => {
     // Back to the first tab by clicking it; the keys go to its shell without clicking the terminal.
     await app!.driver.findElement(By.css(`[role="tab"][data-session-id="${first}"]`)).click();
     await app!.driver.wait(async () => (await currentPath(app!)) === `/terminal/${first}`, 5_000);
+    await app!.driver.wait(
+      () => app!.driver.executeScript(`return document.activeElement?.classList.contains("xterm-helper-textarea") === true;`),
+      3_000,
+      "the terminal did not take the focus",
+    );
     await typeText(app!, "echo Back-In-First\n");
     await waitForScreen(app!, (text) => /^Back-In-First$/m.test(text), "typed text did not reach the first shell");
     expect(second).not.toBe(first);

@@ -48,6 +48,9 @@ WebKitSettings* make_settings(const MainWindowSettings& w) {
   webkit_settings_set_hardware_acceleration_policy(settings, kAccelerationPolicy);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Copy and paste in the terminal reach the system clipboard from script. Only the built-in origin
+  // is ever shown here (see on_decide_policy), so no other page gets this.
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   return settings;
 }
 
