@@ -15,7 +15,7 @@ const MainWindowCapability& capability() {
 }
 
 TEST(Capability, ListsExactlyTheAllowedShellCommands) {
-  EXPECT_EQ(capability().allowed.size(), 112u);
+  EXPECT_EQ(capability().allowed.size(), 113u);
   struct Case {
     std::string command;
     bool allowed;
@@ -27,6 +27,7 @@ TEST(Capability, ListsExactlyTheAllowedShellCommands) {
       {"plugin:window|close", true},
       {"plugin:window|start_dragging", true},
       {"plugin:app|version", true},
+      {"plugin:app|page_drawn", true},
       {"plugin:event|listen", true},
       {"plugin:event|unlisten", true},
       {"plugin:updater|download_and_install", true},

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
               WEBKIT_CONTEXT_MENU_ACTION_STOP},
              {WEBKIT_CONTEXT_MENU_ACTION_COPY, kSeparator, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT},
              false}),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Case>& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace vintral::shell
