@@ -49,31 +49,3 @@ export async function canvasPixels(app: App, points: [number, number][]): Promis
     points,
   )) as number[][];
 }
-
-/**
- * Starts recording the page's calls of one host command (arguments in call order). The bridge object
- * is frozen, so the record is taken where its requests leave the page.
- */
-export async function recordCalls(app: App, command: string): Promise<void> {
-  await app.driver.executeScript(
-    `const channel = window.webkit.messageHandlers.vintral;
-     const calls = (window.__e2eCalls ??= {});
-     calls[arguments[0]] = [];
-     if (!window.__e2eWrapped) {
-       const send = channel.postMessage.bind(channel);
-       channel.postMessage = (request) => {
-         try {
-           const { cmd, args } = JSON.parse(request);
-           window.__e2eCalls[cmd]?.push(args);
-         } catch {}
-         return send(request);
-       };
-       window.__e2eWrapped = true;
-     }`,
-    command,
-  );
-}
-
-export async function recordedCalls<T = Record<string, unknown>>(app: App, command: string): Promise<T[]> {
-  return (await app.driver.executeScript(`return (window.__e2eCalls ?? {})[arguments[0]] ?? [];`, command)) as T[];
-}

@@ -1,11 +1,11 @@
-import { writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { By, Key } from "selenium-webdriver";
 import { startApp, startDisplay, type App, type Display } from "../harness/index.js";
 import { startRdpShadow, type RdpShadow } from "../harness/rdpShadow.js";
-import { addRdpServer, canvas, canvasPixels, recordCalls, recordedCalls, viewState, waitForViewState } from "../harness/rdpViewer.js";
+import { addRdpServer, canvas, canvasPixels, viewState, waitForViewState } from "../harness/rdpViewer.js";
 import { pngPixel } from "../harness/screenshot.js";
 import { currentPath, goTo, sessions } from "../harness/terminalPage.js";
 
@@ -34,9 +34,13 @@ describe("RDP viewer in the window", () => {
   let display: Display;
   let shadow: RdpShadow;
   let app: App;
+  let certsDir: string;
   const serverId = `rdp-e2e-${Date.now()}`;
 
   beforeAll(async () => {
+    // Server certificates the host pins go to a file of this run, not to the user's data folder.
+    certsDir = mkdtempSync(join(tmpdir(), "vintral-rdp-certs-"));
+    process.env.VINTRAL_RDP_KNOWN_CERTS = join(certsDir, "known-certs");
     display = await startDisplay({ windowManager: true });
     shadow = await startRdpShadow();
     const tile = join(tmpdir(), `vintral-tile-${process.pid}.xbm`);
@@ -54,6 +58,7 @@ describe("RDP viewer in the window", () => {
     await app?.close();
     await shadow?.stop();
     await display?.stop();
+    rmSync(certsDir, { recursive: true, force: true });
   });
 
   it("connects through the dialog and shows the server's screen", async () => {
@@ -128,16 +133,16 @@ describe("RDP viewer in the window", () => {
   });
 
   it("fit mode asks for the new area's size once the window has changed size", async () => {
-    await recordCalls(app, "rdp_resize");
+    const surface = await canvas(app);
+    expect(await surface.getAttribute("data-asked-size")).toBeNull();
     await app.driver.manage().window().setRect({ width: 900, height: 600 });
-    await app.driver.wait(async () => (await recordedCalls(app, "rdp_resize")).length > 0, 10_000);
+    await app.driver.wait(async () => (await surface.getAttribute("data-asked-size")) !== null, 10_000);
     const area = (await app.driver.executeScript(
       `const c = document.querySelector("canvas[aria-label='Remote desktop']").parentElement;
        return { width: c.clientWidth, height: c.clientHeight, ratio: devicePixelRatio };`,
     )) as { width: number; height: number; ratio: number };
-    const [call] = await recordedCalls<{ width: number; height: number }>(app, "rdp_resize");
     const even = (n: number) => Math.floor(n * area.ratio) - (Math.floor(n * area.ratio) % 2);
-    expect(call).toMatchObject({ width: even(area.width), height: even(area.height) });
+    expect(await surface.getAttribute("data-asked-size")).toBe(`${even(area.width)}x${even(area.height)}`);
     expect(await viewState(app)).toBe("connected");
   });
 
@@ -147,5 +152,27 @@ describe("RDP viewer in the window", () => {
     await app.driver.wait(async () => (await currentPath(app)) === "/", 10_000);
     expect(await sessions(app)).toEqual([]);
     expect(await app.invoke("rdp_is_connected", { id: session!.id })).toEqual({ ok: true, value: false });
+  });
+
+  it("a changed server certificate is refused with both fingerprints in the error view", async () => {
+    const store = process.env.VINTRAL_RDP_KNOWN_CERTS!;
+    const key = `${shadow.host}:${shadow.nlaPort}`;
+    const line = readFileSync(store, "utf8").split("\n").find((l) => l.startsWith(`${key} `));
+    expect(line).toBeDefined();
+    const pinned = line!.slice(key.length + 1);
+    const recorded = Array.from({ length: 32 }, () => "ab").join(":");
+    writeFileSync(store, `${key} ${recorded}\n`);
+
+    await goTo(app, `/rdp/${serverId}`);
+    await waitForViewState(app, "prompting", 10_000);
+    await app.driver.wait(
+      async () => (await app.driver.executeScript("return document.activeElement?.type")) === "password",
+      5_000,
+    );
+    await app.driver.switchTo().activeElement().sendKeys(shadow.password, Key.ENTER);
+    await waitForViewState(app, "error");
+    const text = (await app.driver.findElement(By.css("[data-testid=rdp-error]")).getAttribute("textContent")) as string;
+    expect(text).toContain(pinned);
+    expect(text).toContain(recorded);
   });
 });

@@ -499,6 +499,7 @@ describe("fit to window", () => {
     expect(fakeHost.callsOf("rdp_resize")).toEqual([]);
     act(() => vi.advanceTimersByTime(1));
     expect(fakeHost.callsOf("rdp_resize")).toEqual([{ id, width: 1200, height: 650 }]);
+    expect(canvas().dataset.askedSize).toBe("1200x650");
 
     size = { w: 1024, h: 768 };
     act(() => triggerResize(area));

@@ -336,6 +336,9 @@ export function useRdpViewer(routeId: string, server: Server | undefined, prefer
         const size = fitSize(containerRef.current);
         const latest = remoteSizeRef.current;
         if (size.width !== latest.width || size.height !== latest.height) {
+          // The size asked for stays readable on the canvas: until the server follows, nothing else shows it.
+          const canvas = canvasRef.current;
+          if (canvas) canvas.dataset.askedSize = `${size.width}x${size.height}`;
           invoke("rdp_resize", { id, width: size.width, height: size.height }).catch(ignore);
         }
       }, FIT_DEBOUNCE_MS);
