@@ -1,5 +1,7 @@
 #include "ssh/sftp_session.h"
 
+#include <sys/socket.h>
+
 #include <optional>
 
 #include "ssh/ssh_error.h"
@@ -13,7 +15,7 @@ struct SftpChannel {
   SshConnection& connection;
   LIBSSH2_SFTP* sftp;
   ~SftpChannel() {
-    if (sftp != nullptr) close_briefly(connection, [this] { libssh2_sftp_shutdown(sftp); });
+    if (sftp != nullptr) close_briefly(connection, [this] { return libssh2_sftp_shutdown(sftp); });
   }
 };
 
@@ -25,9 +27,12 @@ std::unique_lock<std::mutex> SftpContext::call() const {
   return held;
 }
 
-void close_briefly(SshConnection& connection, const std::function<void()>& close) {
+void close_briefly(SshConnection& connection, const std::function<int()>& close) {
   std::lock_guard guard(connection.lock);
   libssh2_session_set_timeout(connection.session, static_cast<long>(ssh_timings().goodbye_limit.count()));
+  const int rc = close();
+  if (rc != LIBSSH2_ERROR_TIMEOUT && rc != LIBSSH2_ERROR_EAGAIN) return;
+  ::shutdown(connection.socket, SHUT_RDWR);
   close();
 }
 

@@ -37,16 +37,18 @@ std::string sftp_failure(const SftpContext& context, std::string_view step, int 
 CommandResult run_sftp_command(const std::string& id, const std::function<CommandResult(SftpContext&)>& work,
                                const std::function<std::optional<CommandResult>()>& before_init = {});
 
-// Runs `close` under the session lock with a short limit: after a server went silent, closing must
-// not wait as long again.
-void close_briefly(SshConnection& connection, const std::function<void()>& close);
+// Runs `close` (a library close returning its code) under the session lock with a short limit:
+// after a server went silent, closing must not wait as long again. When even that times out the
+// connection is given up: its socket is shut and `close` runs once more, which then ends at once
+// and frees what it holds (a close cut short by the limit would keep it for good).
+void close_briefly(SshConnection& connection, const std::function<int()>& close);
 
 // A remote file or directory handle (see open_remote), closed when it goes.
 class SftpHandle {
  public:
   explicit SftpHandle(const SftpContext& context) : connection_(context.connection) {}
   ~SftpHandle() {
-    if (handle_ != nullptr) close_briefly(connection_, [this] { libssh2_sftp_close_handle(handle_); });
+    if (handle_ != nullptr) close_briefly(connection_, [this] { return libssh2_sftp_close_handle(handle_); });
   }
   SftpHandle(const SftpHandle&) = delete;
   SftpHandle& operator=(const SftpHandle&) = delete;

@@ -170,9 +170,11 @@ TEST(CommandTable, DeclaresThirtyCommandsWithTheDocumentedModes) {
   int sync = 0;
   for (const auto& definition : all_commands()) sync += definition.mode == CommandMode::Sync;
   EXPECT_EQ(all_commands().size(), 30u);
-  EXPECT_EQ(sync, 22);
-  EXPECT_THROW(bind_sync_command("ssh_connect", [](CommandArgs&) { return CommandResult::success(); }),
-               std::invalid_argument);
+  EXPECT_EQ(sync, 12);  // the SSH commands that wait on the server run as async commands
+  for (const char* name : {"ssh_connect", "sftp_download", "ssh_get_stats"}) {
+    EXPECT_THROW(bind_sync_command(name, [](CommandArgs&) { return CommandResult::success(); }), std::invalid_argument)
+        << name;
+  }
 }
 
 }  // namespace
