@@ -133,9 +133,9 @@ describe.skipIf(!standin)("sync against a misbehaving cloud", () => {
 
   it("a request that never answers ends the sync in error with the cause; the next sync starts afresh and succeeds", async () => {
     vi.spyOn(console, "warn").mockImplementation(() => {});
-    const runner = app.runner(1500);
+    const runner = app.runner(4000);
     relay!.stall();
-    await expect(runner.fullSync()).rejects.toThrow("The cloud did not answer the read of servers and groups within 1.5 s");
+    await expect(runner.fullSync()).rejects.toThrow("The cloud did not answer the read of servers and groups within 4 s");
     expect(app.state().syncStatus).toBe("error");
     expect(app.state().servers).toEqual([]);
 

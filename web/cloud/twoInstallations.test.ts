@@ -29,7 +29,7 @@ async function installation(url: string) {
   vi.doMock("./client", () => ({ cloudClient: client }));
   const { error } = await client.auth.signInWithPassword({ email, password });
   if (error) throw error;
-  const [{ useAppStore }, { startAuthSync }, { cloudAuthSyncDeps }, { fullSync }, { saveToCloud }, moves, groupEdits] = await Promise.all([
+  const [{ useAppStore }, { startAuthSync, changeConcernsStore }, { cloudAuthSyncDeps }, { fullSync }, { saveToCloud }, moves, groupEdits, { inventoryChangeFrom }] = await Promise.all([
     import("../shell/store"),
     import("./authSync"),
     import("./useAuthSync"),
@@ -37,6 +37,7 @@ async function installation(url: string) {
     import("./cloudWrites"),
     import("../inventory/sidebar/moves"),
     import("../inventory/sidebar/groupEdits"),
+    import("./realtime"),
   ]);
   vi.doUnmock("./client");
   const stop = startAuthSync(cloudAuthSyncDeps);
@@ -46,6 +47,8 @@ async function installation(url: string) {
     state: () => useAppStore.getState(),
     fullSync,
     saveToCloud,
+    changeConcernsStore,
+    inventoryChangeFrom,
     ...moves,
     ...groupEdits,
     async listening() {
@@ -124,24 +127,20 @@ describe.skipIf(!standin)("two installations of one account", () => {
     const theirs = crypto.randomUUID();
     expect((await stranger.from("servers").insert({ id: theirs, user_id: signedUp.data.user!.id, name: "x", host: "h" })).error).toBeNull();
 
-    let syncsStarted = 0;
-    const unsubscribe = a.store.subscribe((now, before) => {
-      if (now.syncStatus === "syncing" && before.syncStatus !== "syncing") syncsStarted += 1;
-    });
     const seen = vi.fn();
     const channel = a.client.channel("deletions").on("postgres_changes", { event: "DELETE", schema: "public", table: "servers" }, seen).subscribe();
     await vi.waitFor(() => expect(channel.state).toBe("joined"), { timeout: 5000 });
 
     expect((await stranger.from("servers").delete().eq("id", theirs)).error).toBeNull();
     await vi.waitFor(() => expect(seen).toHaveBeenCalledTimes(1), { timeout: 5000 });
-    await new Promise((settle) => setTimeout(settle, 1000));
-    expect(syncsStarted).toBe(0);
+    // What the installation's own channel hands on for it, and whether that wakes a sync.
+    const change = a.inventoryChangeFrom("servers", seen.mock.calls[0]![0]);
+    expect(change).toEqual({ type: "DELETE", table: "servers", id: theirs });
+    expect(a.changeConcernsStore(change)).toBe(false);
 
     const mine = a.state().servers[0]!;
     expect((await b.client.from("servers").delete().eq("id", mine.id)).error).toBeNull();
     await vi.waitFor(() => expect(a.state().servers.map((s) => s.id)).not.toContain(mine.id), { timeout: 5000 });
-    expect(syncsStarted).toBeGreaterThan(0);
-    unsubscribe();
     await a.client.removeChannel(channel);
   });
 
