@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Draws the status halos as animated PNGs: a ring around a 6 px dot that grows from 0 to 4 px and
+fades from half opacity to none over 2 s, ease-in-out, 12 frames a second, looping. The engine plays
+an animated image on its own timer and repaints only the image, where a CSS animation drove a page
+update for every frame.
+
+  python3 make-halos.py     writes halo-green.png and halo-amber.png beside this script
+"""
+import os
+import struct
+import zlib
+
+DOT = 6.0        # the dot's diameter, px
+GROWTH = 4.0     # the halo's final width, px
+SIZE = 14        # the image: the dot and the widest halo, px
+FRAMES = 24      # 2 s at 12 frames a second
+SAMPLES = 4      # per pixel side, for smooth edges
+COLOURS = {"green": (0x00, 0xFF, 0x41), "amber": (0xFF, 0xB8, 0x00)}
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def frame_pixels(rgb, t):
+    eased = t * t * (3 - 2 * t)
+    outer = DOT / 2 + GROWTH * eased
+    alpha = 0.5 * (1 - eased)
+    centre = SIZE / 2
+    rows = []
+    for y in range(SIZE):
+        row = bytearray([0])  # filter: none
+        for x in range(SIZE):
+            covered = 0
+            for sy in range(SAMPLES):
+                for sx in range(SAMPLES):
+                    dx = x + (sx + 0.5) / SAMPLES - centre
+                    dy = y + (sy + 0.5) / SAMPLES - centre
+                    r = (dx * dx + dy * dy) ** 0.5
+                    if DOT / 2 <= r < outer:
+                        covered += 1
+            a = round(255 * alpha * covered / (SAMPLES * SAMPLES))
+            row += bytes(rgb) + bytes([a])
+        rows.append(bytes(row))
+    return zlib.compress(b"".join(rows), 9)
+
+
+def apng(rgb):
+    out = [b"\x89PNG\r\n\x1a\n", chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)),
+           chunk(b"acTL", struct.pack(">II", FRAMES, 0))]
+    sequence = 0
+    for i in range(FRAMES):
+        # fcTL: sequence, size, offset, delay 1/12 s, dispose to background, no blending
+        out.append(chunk(b"fcTL", struct.pack(">IIIIIHHBB", sequence, SIZE, SIZE, 0, 0, 1, 12, 1, 0)))
+        sequence += 1
+        data = frame_pixels(rgb, i / FRAMES)
+        if i == 0:
+            out.append(chunk(b"IDAT", data))
+        else:
+            out.append(chunk(b"fdAT", struct.pack(">I", sequence) + data))
+            sequence += 1
+    out.append(chunk(b"IEND", b""))
+    return b"".join(out)
+
+
+if __name__ == "__main__":
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name, rgb in COLOURS.items():
+        with open(os.path.join(here, f"halo-{name}.png"), "wb") as f:
+            f.write(apng(rgb))
