@@ -48,8 +48,9 @@ Xvfb ":$ref_display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 mkdir -p "$WORK_DIR/xf-home"
-HOME="$WORK_DIR/xf-home" DISPLAY=":$ref_display" xfreerdp /v:"$HOST:$NLA_PORT" /u:"$USER" /p:"$PASSWORD" /cert:ignore \
-  /size:1920x1080 /bpp:32 -gfx -rfx -nsc /log-level:OFF >/dev/null 2>&1 &
+# The password goes in on standard input (password, then an empty domain), never on a command line.
+printf '%s\n\n' "$PASSWORD" | HOME="$WORK_DIR/xf-home" DISPLAY=":$ref_display" xfreerdp /v:"$HOST:$NLA_PORT" \
+  /u:"$USER" /from-stdin:force /cert:ignore /size:1920x1080 /bpp:32 -gfx -rfx -nsc /log-level:OFF >/dev/null 2>&1 &
 xf=$!
 pids+=($xf)
 sleep 2
