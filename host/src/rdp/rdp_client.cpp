@@ -7,7 +7,9 @@
 #include <freerdp/gdi/gdi.h>
 #include <freerdp/update.h>
 #include <mutex>
+#include <vector>
 #include <winpr/crt.h>
+#include <winpr/sspi.h>
 #include <winpr/wlog.h>
 
 #include "rdp/known_certs.h"
@@ -150,6 +152,22 @@ BOOL forward_stack_record(const wLogMessage* msg) {
   return TRUE;
 }
 
+// WinPR keeps security-package buffers in a process-wide table that grows by an unlocked
+// realloc whenever it is full. Grown once here to more slots than connects ever authenticate at
+// the same time, it never moves while handshakes run side by side (freed slots are reused).
+void grow_security_buffer_table() {
+  constexpr int kSlots = 128;
+  std::vector<SecPkgInfoA*> held;
+  held.reserve(kSlots);
+  for (int i = 0; i < kSlots; ++i) {
+    ULONG count = 0;
+    SecPkgInfoA* packages = nullptr;
+    if (EnumerateSecurityPackagesA(&count, &packages) != SEC_E_OK || packages == nullptr) break;
+    held.push_back(packages);
+  }
+  for (SecPkgInfoA* packages : held) FreeContextBuffer(packages);
+}
+
 }  // namespace
 
 void route_stack_logging() {
@@ -164,6 +182,7 @@ void route_stack_logging() {
     WLog_ConfigureAppender(appender, "callbacks", &callbacks);
     WLog_SetLogLevel(root, WLOG_ERROR);
     create_stack_loggers();
+    grow_security_buffer_table();
   });
 }
 

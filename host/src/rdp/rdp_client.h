@@ -73,7 +73,8 @@ bool connect_client(RdpClient& client);
 std::string last_error_text(rdp_freerdp* instance);
 std::uint32_t last_error_code(rdp_freerdp* instance);
 
-// Keeps the stack's own logging off the console; records go to our log facade at debug level.
+// Keeps the stack's own logging off the console (records go to our log facade at debug level),
+// and builds once what the stack would otherwise build without a lock during a handshake.
 void route_stack_logging();
 
 }  // namespace vintral::rdp
