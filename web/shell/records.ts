@@ -1,7 +1,10 @@
 import type { Server } from "../inventory/records";
 
-/** "disconnected" is not a status: screens show it where there is no session at all. */
-export type SessionStatus = "connecting" | "connected" | "error";
+/**
+ * "disconnected": the session's shell has ended (the remote side exited or the connection dropped).
+ * Screens also show "disconnected" where there is no session at all.
+ */
+export type SessionStatus = "connecting" | "connected" | "error" | "disconnected";
 
 /** One open connection, shown as one tab. */
 export interface Session {

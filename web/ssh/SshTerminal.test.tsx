@@ -128,6 +128,8 @@ describe("terminal view: attaching the shell", () => {
     expect(fakeHost.listenerCount(`ssh-data-${ID}`)).toBe(1);
     expect(fakeHost.callsOf("ssh_shell_open")).toEqual([{ id: ID }]);
 
+    act(() => fakeHost.emit(`ssh-data-${ID}`, "in the scrollback "));
+    act(() => fakeHost.emit(`ssh-data-${ID}`, { seam: true }));
     act(() => fakeHost.emit(`ssh-data-${ID}`, "held-1 "));
     act(() => fakeHost.emit(`ssh-data-${ID}`, "held-2 "));
     expect(emulator.screen()).toBe("");
@@ -152,12 +154,64 @@ describe("terminal view: attaching the shell", () => {
     const host = holdShellOpen();
     render(<SshTerminal sessionId={ID} status="connected" />);
     await flush();
-    host.answer("$ make\r\nstep 1\r\nstep 2\r\n");
+    host.answer("$ make\r\nstep 1\r\nstep 2\r\n$ ");
     await flush();
-    // Emitted while the scrollback was being read, delivered after the answer.
-    act(() => fakeHost.emit(`ssh-data-${ID}`, "step 2\r\n"));
-    act(() => fakeHost.emit(`ssh-data-${ID}`, "step 3\r\n"));
-    expect(FakeEmulator.last().screen()).toBe("$ make\r\nstep 1\r\nstep 2\r\nstep 3\r\n");
+    // Emitted before the scrollback was taken, delivered after the answer; then the host's seam.
+    act(() => fakeHost.emit(`ssh-data-${ID}`, "step 2\r\n$ "));
+    act(() => fakeHost.emit(`ssh-data-${ID}`, { seam: true }));
+    // A fresh prompt that looks like the end of the scrollback is new output all the same.
+    act(() => fakeHost.emit(`ssh-data-${ID}`, "\r\n$ "));
+    expect(FakeEmulator.last().screen()).toBe("$ make\r\nstep 1\r\nstep 2\r\n$ \r\n$ ");
+  });
+
+  it("says when the shell has ended, and again for keys typed after, which are not sent", async () => {
+    const host = holdShellOpen();
+    render(<SshTerminal sessionId={ID} status="connected" />);
+    await flush();
+    host.answer("");
+    await flush();
+    const emulator = FakeEmulator.last();
+    act(() => fakeHost.emit(`ssh-data-${ID}`, "logout\r\n"));
+    act(() => fakeHost.emit(`ssh-shell-ended-${ID}`, { sessionId: ID, reason: "" }));
+    await flush();
+    expect(emulator.screen()).toBe("logout\r\n\r\n[Session ended]\r\n");
+
+    vi.spyOn(performance, "now").mockReturnValue(performance.now() + 5000);
+    act(() => emulator.type("ls\r"));
+    act(() => emulator.type("x"));
+    await flush();
+    expect(fakeHost.callsOf("ssh_shell_write")).toEqual([]);
+    expect(emulator.screen()).toBe("logout\r\n\r\n[Session ended]\r\n\r\n[Session ended]\r\n");
+    vi.restoreAllMocks();
+  });
+
+  it("shows why a dropped connection ended the shell, and a failed write", async () => {
+    const host = holdShellOpen();
+    fakeHost.on("ssh_shell_write", () => Promise.reject("Session not found"));
+    render(<SshTerminal sessionId={ID} status="connected" />);
+    await flush();
+    host.answer("");
+    await flush();
+    const emulator = FakeEmulator.last();
+    act(() => emulator.type("a"));
+    await flush();
+    expect(emulator.screen()).toBe("\r\n\x1b[31mWrite failed: Session not found\x1b[0m\r\n");
+    act(() => fakeHost.emit(`ssh-shell-ended-${ID}`, { sessionId: ID, reason: "Read failed: [Session(-43)] Failure" }));
+    await flush();
+    expect(emulator.screen()).toContain("\r\n\x1b[31mRead failed: [Session(-43)] Failure\x1b[0m\r\n[Session ended]\r\n");
+  });
+
+  it("acknowledges drawn output to the host in steps", async () => {
+    const host = holdShellOpen();
+    fakeHost.answer("ssh_shell_ack", null);
+    render(<SshTerminal sessionId={ID} status="connected" />);
+    await flush();
+    host.answer("");
+    await flush();
+    act(() => fakeHost.emit(`ssh-data-${ID}`, "x".repeat(100_000)));
+    act(() => fakeHost.emit(`ssh-data-${ID}`, "y".repeat(100_000)));
+    await flush();
+    expect(fakeHost.callsOf("ssh_shell_ack")).toEqual([{ id: ID, chars: 200_000 }]);
   });
 
   it("a failed shell open shows the red line and stops listening", async () => {

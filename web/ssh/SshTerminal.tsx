@@ -7,7 +7,7 @@ import { promptAnswered, subscribeToPrompts } from "./authPromptInbox";
 import { zoomedFontSize } from "./fontZoom";
 import { createOutputPump } from "./outputPump";
 import { SHELL_INPUT, beginPrompt, editorTakesInput, feedPromptLine, type PromptLineStep } from "./promptLineEditor";
-import { createOverlapFilter } from "./scrollbackOverlap";
+import { createAttachSeam, isSeamMarker } from "./scrollbackOverlap";
 import { createBell } from "./terminalBell";
 import { createEmulator, type Emulator, type Subscription } from "./terminalEmulator";
 import { terminalFontFamily, useTerminalPreferences } from "./terminalPreferences";
@@ -35,8 +35,16 @@ const SCROLLBAR_THEME = {
 /** Late fits catch a layout that settles after the first frame. */
 const FIT_DELAYS_MS = [50, 150, 300, 600];
 const RECOLOUR_DELAY_MS = 120;
-/** How long re-attached output may wait while it is checked against the scrollback. */
-const OVERLAP_CHECK_MS = 300;
+/** How long re-attached output waits for the host's seam marker before it is written anyway. */
+const SEAM_WAIT_MS = 1000;
+/** What the terminal says once its shell has ended, and again when keys are typed after that. */
+export const SESSION_ENDED_NOTICE = "[Session ended]";
+const NOTICE_REPEAT_MS = 1000;
+
+interface ShellEnded {
+  sessionId: string;
+  reason: string;
+}
 
 function emulatorTheme(scheme: TerminalColourScheme) {
   return { ...toTerminalTheme(scheme), selectionBackground: SELECTION_HIGHLIGHT, ...SCROLLBAR_THEME };
@@ -68,6 +76,10 @@ function fitQuietly(emulator: Emulator | null): void {
 
 function ignore(): void {}
 
+function isShellEnded(value: unknown): value is ShellEnded {
+  return typeof value === "object" && value !== null && typeof (value as ShellEnded).reason === "string";
+}
+
 /** Subscribes to a host event; a subscription that completes after `isLive()` turned false ends at once. */
 function listenWhileLive<T>(
   event: string,
@@ -98,6 +110,11 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
   const promptLineRef = useRef(SHELL_INPUT);
   const lastNonceRef = useRef(0);
   const searchOpenRef = useRef(false);
+  // Set once the shell has ended; keys typed after that get the notice instead of going nowhere.
+  const shellEndedRef = useRef(false);
+  const lastNoticeRef = useRef(-Infinity);
+  // Writes a line of the view's own (a failure, the notice) after the output already on its way.
+  const sayRef = useRef<(text: string) => void>(() => {});
 
   const [searchOpen, setSearchOpen] = useState(false);
   const [searchText, setSearchText] = useState("");
@@ -126,6 +143,7 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
       onLink: openWebLink,
     });
     emulatorRef.current = emulator;
+    sayRef.current = (text) => emulator.write(text);
     const subscriptions: Subscription[] = [];
     const bell = preferences.audibleBell ? createBell() : null;
     if (bell) subscriptions.push(emulator.onBell(() => bell.ring()));
@@ -145,8 +163,16 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
       emulator.onData((data) => {
         if (editorTakesInput(promptLineRef.current)) {
           applyPromptStep(emulator, feedPromptLine(promptLineRef.current, data));
+        } else if (shellEndedRef.current) {
+          const now = performance.now();
+          if (now - lastNoticeRef.current >= NOTICE_REPEAT_MS) {
+            lastNoticeRef.current = now;
+            sayRef.current(`\r\n${SESSION_ENDED_NOTICE}\r\n`);
+          }
         } else {
-          invoke("ssh_shell_write", { id: sessionIdRef.current, data }).catch(ignore);
+          invoke("ssh_shell_write", { id: sessionIdRef.current, data }).catch((error: unknown) => {
+            sayRef.current(`\r\n${red(`Write failed: ${failureText(error)}`)}\r\n`);
+          });
         }
       }),
     );
@@ -297,26 +323,40 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [sessionId, answeringPrompts]);
 
-  // Attaching the shell once the session is connected: listen first, then open, so nothing is missed.
-  const connected = status === "connected";
+  // Attaching the shell once the session is connected: listen first, then open, so nothing is
+  // missed. The view stays attached after the shell ends, so its last output and the notice show.
+  const everConnectedRef = useRef(false);
+  if (status === "connected") everConnectedRef.current = true;
+  const attached = everConnectedRef.current && status !== "error";
   useEffect(() => {
     const emulator = emulatorRef.current;
-    if (!connected || !emulator) return;
+    if (!attached || !emulator) return;
     // Whatever was typed for a prompt that never came is dropped, never sent to the shell.
     promptLineRef.current = SHELL_INPUT;
     let live = true;
-    let unlisten: UnlistenFn | null = null;
+    const unlistens: UnlistenFn[] = [];
     let resizeSubscription: Subscription | null = null;
-    let overlapTimer: ReturnType<typeof setTimeout> | undefined;
-    const pump = createOutputPump(emulator);
-    const held: string[] = [];
-    let filter: ReturnType<typeof createOverlapFilter> | null = null;
+    let seamTimer: ReturnType<typeof setTimeout> | undefined;
+    const pump = createOutputPump(emulator, {
+      acknowledge: (chars) => {
+        invoke("ssh_shell_ack", { id: sessionId, chars }).catch(ignore);
+      },
+    });
+    sayRef.current = (text) => pump.push(text, false);
+    const seam = createAttachSeam();
     const writeAll = (chunks: string[]) => chunks.forEach((chunk) => pump.push(chunk));
 
     const onChunk = (payload: unknown) => {
-      if (typeof payload !== "string") return;
-      if (filter) writeAll(filter.accept(payload));
-      else held.push(payload);
+      if (isSeamMarker(payload)) writeAll(seam.seam());
+      else if (typeof payload === "string") writeAll(seam.chunk(payload));
+    };
+
+    const onEnded = (payload: unknown) => {
+      if (shellEndedRef.current) return;
+      shellEndedRef.current = true;
+      lastNoticeRef.current = performance.now();
+      const reason = isShellEnded(payload) && payload.reason ? `\r\n${red(payload.reason)}` : "";
+      pump.push(`${reason}\r\n${SESSION_ENDED_NOTICE}\r\n`, false);
     };
 
     const sendSize = (cols: number, rows: number) => {
@@ -325,10 +365,17 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
 
     const attach = async () => {
       try {
-        unlisten = await listenWhileLive<unknown>(`ssh-data-${sessionId}`, () => live, onChunk);
+        const unlisten = await listenWhileLive<unknown>(`ssh-data-${sessionId}`, () => live, onChunk);
+        if (unlisten) unlistens.push(unlisten);
       } catch (error) {
         if (!live) return;
-        pump.push(red(`Event listener failed: ${failureText(error)}`));
+        pump.push(red(`Event listener failed: ${failureText(error)}`), false);
+      }
+      try {
+        const unlisten = await listenWhileLive<unknown>(`ssh-shell-ended-${sessionId}`, () => live, onEnded);
+        if (unlisten) unlistens.push(unlisten);
+      } catch {
+        // Without it the session's status still changes; the view just does not say so.
       }
       if (!live) return;
       let scrollback: unknown;
@@ -336,18 +383,15 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
         scrollback = await invoke<string>("ssh_shell_open", { id: sessionId });
       } catch (error) {
         if (!live) return;
-        pump.push(red(`Shell open failed: ${failureText(error)}`));
-        unlisten?.();
-        unlisten = null;
+        pump.push(red(`Shell open failed: ${failureText(error)}`), false);
+        unlistens.splice(0).forEach((unlisten) => unlisten());
         return;
       }
       if (!live) return;
       const past = typeof scrollback === "string" ? scrollback : "";
-      pump.push(past);
-      filter = createOverlapFilter(past);
-      writeAll(held.flatMap((chunk) => filter!.accept(chunk)));
-      held.length = 0;
-      overlapTimer = setTimeout(() => writeAll(filter!.flush()), OVERLAP_CHECK_MS);
+      pump.push(past, false);
+      writeAll(seam.opened(past));
+      if (seam.holding) seamTimer = setTimeout(() => writeAll(seam.giveUp()), SEAM_WAIT_MS);
 
       resizeSubscription = emulator.onResize(({ cols, rows }) => sendSize(cols, rows));
       fitQuietly(emulator);
@@ -357,12 +401,13 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
 
     return () => {
       live = false;
-      clearTimeout(overlapTimer);
-      unlisten?.();
+      clearTimeout(seamTimer);
+      unlistens.forEach((unlisten) => unlisten());
       resizeSubscription?.dispose();
+      sayRef.current = (text) => emulator.write(text);
       pump.close();
     };
-  }, [sessionId, connected]);
+  }, [sessionId, attached]);
 
   useEffect(() => {
     if (searchOpen) searchFieldRef.current?.focus();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { MAX_WRITE, MIN_JOINED_WRITE, createOutputPump } from "./outputPump";
+import { ACK_STEP, MAX_WRITE, MIN_JOINED_WRITE, createOutputPump } from "./outputPump";
 
 /** An emulator stand-in that parses a write only when the test says so, taking `parseMs` for it. */
 function slowEmulator() {
@@ -31,19 +31,52 @@ const CHUNK = 4096;
 const chunk = (i: number) => `${String(i).padStart(6, "0")}:${"x".repeat(CHUNK - 8)}\n`;
 
 describe("output flow control", () => {
-  it("keeps a burst far beyond the emulator's buffer, in order, one write at a time", () => {
+  it("holds no more than the host's budget during a flood, and never leaves the host waiting", () => {
+    // The host's side, as it reads a shell: it emits while less than HIGH is unacknowledged, and
+    // once held back it reads again only when the page has brought that down to LOW.
+    const HIGH = 2 * 1024 * 1024;
+    const LOW = 1024 * 1024;
     const emulator = slowEmulator();
-    const pump = createOutputPump(emulator);
-    const chunks = Array.from({ length: 3000 }, (_, i) => `${String(i).padStart(6, "0")}:${"x".repeat(4089)}\n`);
+    let unacknowledged = 0;
+    let acknowledgements = 0;
+    const pump = createOutputPump(emulator, {
+      acknowledge: (chars) => {
+        acknowledgements++;
+        unacknowledged -= chars;
+      },
+    });
+    const total = 3000; // 12 MB of numbered chunks
+    let next = 0;
+    let paused = false;
+    let mostHeld = 0;
+    for (let turn = 0; next < total || emulator.writesInFlight() > 0; turn++) {
+      expect(turn).toBeLessThan(100_000); // a host left waiting for an acknowledgement would loop here
+      paused = unacknowledged >= (paused ? LOW + 1 : HIGH);
+      while (!paused && next < total && unacknowledged < HIGH) {
+        pump.push(chunk(next++));
+        unacknowledged += CHUNK;
+      }
+      mostHeld = Math.max(mostHeld, pump.waiting + emulator.inFlight());
+      if (emulator.writesInFlight() > 0) emulator.parseOne();
+    }
+    expect(mostHeld).toBeLessThanOrEqual(HIGH);
+    expect(emulator.text()).toBe(Array.from({ length: total }, (_, i) => chunk(i)).join(""));
+    expect(acknowledgements).toBeGreaterThan(0);
+    expect(unacknowledged).toBeLessThan(ACK_STEP);
+  });
 
-    for (const chunk of chunks) pump.push(chunk);
-    expect(emulator.writesInFlight()).toBe(1);
-    expect(emulator.inFlight()).toBeLessThanOrEqual(MAX_WRITE);
-    expect(pump.waiting).toBe(chunks.join("").length - chunks[0]!.length);
-
+  it("acknowledges only output from the host, not text of its own", () => {
+    const emulator = slowEmulator();
+    const acknowledged: number[] = [];
+    const pump = createOutputPump(emulator, { acknowledge: (chars) => acknowledged.push(chars) });
+    pump.push("x".repeat(ACK_STEP), false); // the scrollback of a re-attach, a notice
     emulator.parseAll();
-    expect(pump.waiting).toBe(0);
-    expect(emulator.text()).toBe(chunks.join(""));
+    expect(acknowledged).toEqual([]);
+    pump.push("y".repeat(ACK_STEP - 1));
+    pump.push("z", false);
+    pump.push("w");
+    emulator.parseAll();
+    expect(acknowledged).toEqual([ACK_STEP]);
   });
 
   it("writes straight through while the emulator keeps up, and nothing after close", () => {
@@ -71,7 +104,7 @@ describe("output flow control", () => {
   ])("sizes joined writes by their parse time: $note", ({ rate, otherMs, settlesAt }) => {
     let clock = 0;
     const emulator = slowEmulator();
-    const pump = createOutputPump(emulator, () => clock);
+    const pump = createOutputPump(emulator, { now: () => clock });
     const chunks = Array.from({ length: 6000 }, (_, i) => chunk(i));
     for (const c of chunks) pump.push(c);
 

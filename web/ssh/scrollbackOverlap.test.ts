@@ -1,27 +1,58 @@
 import { describe, expect, it } from "vitest";
-import { createOverlapFilter } from "./scrollbackOverlap";
+import { createAttachSeam, isSeamMarker } from "./scrollbackOverlap";
 
-function run(scrollback: string, chunks: string[], flushAtEnd = true): string[] {
-  const filter = createOverlapFilter(scrollback);
-  const out = chunks.flatMap((chunk) => filter.accept(chunk));
-  return flushAtEnd ? [...out, ...filter.flush()] : out;
+type Step = { chunk: string } | "seam" | { opened: string } | "giveUp";
+
+/** Runs the steps in arrival order and returns what is written, the scrollback included. */
+function run(steps: Step[]): string {
+  const seam = createAttachSeam();
+  let written = "";
+  for (const step of steps) {
+    if (step === "seam") written += seam.seam().join("");
+    else if (step === "giveUp") written += seam.giveUp().join("");
+    else if ("chunk" in step) written += seam.chunk(step.chunk).join("");
+    else written += step.opened + seam.opened(step.opened).join("");
+  }
+  return written;
 }
 
-describe("re-attach overlap between scrollback and live output", () => {
-  it.each([
-    ["a new shell passes everything", "", ["$ ", "ls\r\n"], ["$ ", "ls\r\n"]],
-    ["leading chunks already in the scrollback are dropped", "boot\r\nline1\r\nline2\r\n", ["line1\r\n", "line2\r\n", "line3\r\n"], ["line3\r\n"]],
-    ["one duplicated chunk at the end", "one\r\ntwo\r\n", ["two\r\n", "three\r\n"], ["three\r\n"]],
-    ["fresh output passes at once", "old\r\n", ["new\r\n", "old\r\n"], ["new\r\n", "old\r\n"]],
-    ["a run that stops matching is written whole", "abcdef", ["cd", "XY"], ["cd", "XY"]],
-  ])("%s", (_name, scrollback, chunks, expected) => {
-    expect(run(scrollback, chunks)).toEqual(expected);
+describe("re-attach seam between scrollback and live output", () => {
+  it.each<[string, Step[], string]>([
+    ["a new shell: chunks held until the answer, then live", [{ chunk: "$ " }, { opened: "" }, { chunk: "ls\r\n" }], "$ ls\r\n"],
+    [
+      "chunks before the marker are in the scrollback and are dropped",
+      [{ chunk: "step 2\r\n" }, "seam", { chunk: "step 3\r\n" }, { opened: "step 1\r\nstep 2\r\n" }, { chunk: "step 4\r\n" }],
+      "step 1\r\nstep 2\r\nstep 3\r\nstep 4\r\n",
+    ],
+    [
+      "the marker after the answer: held until it comes",
+      [{ opened: "old\r\n$ " }, { chunk: "$ " }, "seam", { chunk: "$ " }, { chunk: "new\r\n" }],
+      "old\r\n$ $ new\r\n",
+    ],
+    [
+      "a fresh line equal to the end of the scrollback is still shown",
+      [{ opened: "done\r\n$ " }, "seam", { chunk: "\r\n$ " }],
+      "done\r\n$ \r\n$ ",
+    ],
+    [
+      "no marker from the host: the held chunks are written rather than lost",
+      [{ opened: "abc" }, { chunk: "c" }, { chunk: "d" }, "giveUp", { chunk: "e" }],
+      "abccde",
+    ],
+    [
+      "another view's later marker changes nothing",
+      [{ opened: "abc" }, "seam", { chunk: "d" }, "seam", { chunk: "e" }],
+      "abcde",
+    ],
+    ["an empty scrollback with a marker after the answer", [{ opened: "" }, { chunk: "a" }, "seam", { chunk: "b" }], "ab"],
+  ])("%s", (_name, steps, expected) => {
+    expect(run(steps)).toBe(expected);
   });
 
-  it("holds a possible duplicate only until the check ends", () => {
-    const filter = createOverlapFilter("abcdef");
-    expect(filter.accept("cd")).toEqual([]);
-    expect(filter.flush()).toEqual(["cd"]);
-    expect(filter.accept("ef")).toEqual(["ef"]);
+  it("tells the marker from output", () => {
+    expect(isSeamMarker({ seam: true })).toBe(true);
+    expect(isSeamMarker('{"seam":true}')).toBe(false);
+    expect(isSeamMarker(null)).toBe(false);
+    expect(isSeamMarker({ seam: 1 })).toBe(false);
   });
 });

@@ -1,43 +1,71 @@
-// A view that re-attaches to a running shell gets the shell's scrollback and also live chunks. The
-// host appends each chunk to the scrollback before it emits it, and the command's answer and the
-// events travel separately, so the first chunks delivered after attaching may already be at the end
-// of the scrollback. Those leading chunks are dropped; everything else passes through in order.
+// A view that attaches to a running shell gets the shell's scrollback as the answer of
+// `ssh_shell_open`, and live chunks as events. The answer and the events travel separately, so the
+// view listens before it asks and holds the chunks meanwhile. When the scrollback is not empty the
+// host puts a seam marker ({seam: true}) into the event stream exactly where the scrollback ends:
+// held chunks before it are already in the scrollback and are dropped, everything after it is new.
+// Should no marker come (an older host), the held chunks are written after a short wait: output
+// shown twice is better than output lost.
 
-export interface OverlapFilter {
-  /** Takes the next live chunk; returns the chunks that can be written now. */
-  accept(chunk: string): string[];
-  /** Ends the check (after a short wait): whatever was still undecided is written. */
-  flush(): string[];
+/** The host's marker, on the output's own event stream. */
+export function isSeamMarker(payload: unknown): boolean {
+  return typeof payload === "object" && payload !== null && (payload as { seam?: unknown }).seam === true;
 }
 
-export function createOverlapFilter(scrollback: string): OverlapFilter {
-  let deciding = scrollback.length > 0;
-  let pending: string[] = [];
-  let pendingText = "";
+export interface AttachSeam {
+  /** Takes the next live chunk; returns the chunks that can be written now. */
+  chunk(text: string): string[];
+  /** The host's seam marker arrived. */
+  seam(): string[];
+  /** `ssh_shell_open` answered with this scrollback, which the caller writes first. */
+  opened(scrollback: string): string[];
+  /** The marker is overdue: whatever is still held is written. */
+  giveUp(): string[];
+  /** Whether chunks are still being held. */
+  readonly holding: boolean;
+}
+
+export function createAttachSeam(): AttachSeam {
+  let answered = false;
+  let needSeam = false; // the answer had a scrollback, so the marker decides
+  let seamSeen = false;
+  let held: string[] = [];
 
   const release = (): string[] => {
-    deciding = false;
-    const out = pending;
-    pending = [];
-    pendingText = "";
+    const out = held;
+    held = [];
+    needSeam = false;
     return out;
   };
 
+  const holding = () => !answered || (needSeam && !seamSeen);
+
   return {
-    accept(chunk) {
-      if (!deciding) return [chunk];
-      pending.push(chunk);
-      pendingText += chunk;
-      if (scrollback.endsWith(pendingText)) {
-        // The duplicates reach exactly to the end of the scrollback; nothing after them can be one.
-        release();
-        return [];
-      }
-      // Still a possible run of duplicates only while it matches somewhere inside the scrollback.
-      return scrollback.includes(pendingText) ? [] : release();
+    chunk(text) {
+      if (!holding()) return [text];
+      held.push(text);
+      return [];
     },
-    flush() {
-      return deciding ? release() : [];
+    seam() {
+      if (seamSeen || (answered && !needSeam)) return [];
+      seamSeen = true;
+      // Everything held so far was emitted before the scrollback was taken: it is in it.
+      held = [];
+      return answered ? release() : [];
+    },
+    opened(scrollback) {
+      answered = true;
+      needSeam = scrollback.length > 0 && !seamSeen;
+      if (needSeam) return [];
+      // A new shell (nothing before the answer can be in an empty scrollback), or the marker came first.
+      return release();
+    },
+    giveUp() {
+      if (!answered) return [];
+      seamSeen = true;
+      return release();
+    },
+    get holding() {
+      return holding();
     },
   };
 }

@@ -80,6 +80,19 @@ describe("opening a session", () => {
     expect(fakeHost.listenerCount(`ssh-auth-prompt-${id}`)).toBe(0);
   });
 
+  it("turns a connected session to disconnected when the host says its shell ended, once", async () => {
+    fakeHost.on("keychain_load", () => "pw");
+    fakeHost.answer("ssh_connect", null);
+    const id = await openSession(passwordServer);
+    await settle();
+    expect(sessions()[0]?.status).toBe("connected");
+    expect(fakeHost.listenerCount(`ssh-shell-ended-${id}`)).toBe(1);
+
+    fakeHost.emit(`ssh-shell-ended-${id}`, { sessionId: id, reason: "" });
+    expect(sessions()[0]?.status).toBe("disconnected");
+    expect(fakeHost.listenerCount(`ssh-shell-ended-${id}`)).toBe(0);
+  });
+
   it("adds the record and makes it active before any network work, and resolves even when the connect fails", async () => {
     fakeHost.fail("ssh_connect", "TCP connect failed: Connection refused (os error 111)");
     // Later than any id made by the tests before, so the clock alone decides this one.

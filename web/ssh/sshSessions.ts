@@ -1,6 +1,6 @@
 // The one way screens open and close SSH sessions. Nothing is kept here: every call reads the
 // store as it is at that moment, so any number of screens can use it together.
-import { invoke } from "../shell/bridge";
+import { invoke, listen } from "../shell/bridge";
 import type { Server } from "../inventory/records";
 import { serverPasswordService } from "../inventory/saveServer";
 import type { Session } from "../shell/records";
@@ -63,6 +63,21 @@ function failureText(error: unknown): string {
   return String(error);
 }
 
+/**
+ * Marks the session "disconnected" when the host says its shell has ended (the remote side exited,
+ * the connection dropped, or the session was closed). The subscription ends with that one event.
+ */
+async function followShellEnd(id: string): Promise<void> {
+  try {
+    const unlisten = await listen(`ssh-shell-ended-${id}`, () => {
+      unlisten();
+      useAppStore.getState().updateSessionStatus(id, "disconnected");
+    });
+  } catch {
+    // Without the subscription the session keeps its status; the terminal still says it ended.
+  }
+}
+
 async function connect(id: string, server: Server, credentials: SessionCredentials | undefined): Promise<void> {
   // Listening before the host can ask: the first prompt reaches the view however late it subscribes.
   await openPromptInbox(id);
@@ -104,6 +119,7 @@ async function connectListening(id: string, server: Server, credentials: Session
     return;
   }
   if (useAppStore.getState().sessions.some((s) => s.id === id)) {
+    await followShellEnd(id);
     store.updateSessionStatus(id, "connected");
   } else {
     // Closed while it was connecting: no tab refers to it any more, so the host lets it go.

@@ -15,6 +15,7 @@ constexpr ArgSpec kSshConnect[] = {{"id", Text},         {"host", Text},        
 constexpr ArgSpec kSshExecute[] = {{"id", Text}, {"command", Text}};
 constexpr ArgSpec kSshShellWrite[] = {{"id", Text}, {"data", Text}};
 constexpr ArgSpec kSshShellResize[] = {{"id", Text}, {"cols", U32}, {"rows", U32}};
+constexpr ArgSpec kSshShellAck[] = {{"id", Text}, {"chars", U32}};
 constexpr ArgSpec kSshAuthRespond[] = {{"id", Text}, {"response", Text}};
 constexpr ArgSpec kIdPath[] = {{"id", Text}, {"path", Text}};
 constexpr ArgSpec kSftpWrite[] = {{"id", Text}, {"path", Text}, {"content", Text}};
@@ -33,7 +34,7 @@ constexpr ArgSpec kRdpSendKey[] = {{"id", Text}, {"event", KeyEvent}};
 constexpr ArgSpec kRdpSendMouse[] = {{"id", Text}, {"event", MouseEvent}};
 constexpr ArgSpec kRdpResize[] = {{"id", Text}, {"width", U16}, {"height", U16}};
 
-constexpr std::array<CommandSpec, 30> kCommands{{
+constexpr std::array<CommandSpec, kCommandCount> kCommands{{
     {"ssh_connect", Async, kSshConnect},
     {"ssh_disconnect", Sync, kId},
     {"ssh_execute", Async, kSshExecute},
@@ -41,6 +42,7 @@ constexpr std::array<CommandSpec, 30> kCommands{{
     {"ssh_shell_open", Sync, kId},
     {"ssh_shell_write", Sync, kSshShellWrite},
     {"ssh_shell_resize", Sync, kSshShellResize},
+    {"ssh_shell_ack", Sync, kSshShellAck},
     {"ssh_get_stats", Async, kId},
     {"ssh_auth_respond", Sync, kSshAuthRespond},
     {"sftp_list", Async, kIdPath},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -19,7 +20,9 @@ struct CommandSpec {
   std::span<const ArgSpec> args;  // in decoding order
 };
 
-// The program's 30 commands. Exact, case-sensitive lookup; nullptr for any other name.
+inline constexpr std::size_t kCommandCount = 31;
+
+// The program's commands. Exact, case-sensitive lookup; nullptr for any other name.
 const CommandSpec* find_command(std::string_view name);
 std::span<const CommandSpec> all_commands();
 

@@ -18,8 +18,8 @@ struct Binding {
 };
 
 std::shared_mutex g_bindings_lock;
-std::array<Binding, 30>& bindings() {
-  static std::array<Binding, 30> table;
+std::array<Binding, kCommandCount>& bindings() {
+  static std::array<Binding, kCommandCount> table;
   return table;
 }
 

@@ -96,6 +96,7 @@ void register_ssh_commands() {
   bind_sync_command("ssh_shell_resize", [](CommandArgs& args) {
     return ssh_shell_resize(args.text("id"), args.u32("cols"), args.u32("rows"));
   });
+  bind_sync_command("ssh_shell_ack", [](CommandArgs& args) { return ssh_shell_ack(args.text("id"), args.u32("chars")); });
   bind_session_command("ssh_execute", kCommandLane,
                        [](CommandArgs& args) { return ssh_execute(args.text("id"), args.text("command")); });
   bind_session_command("ssh_get_stats", kCommandLane, [](CommandArgs& args) { return ssh_get_stats(args.text("id")); });

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "ssh/shell_flow.h"
 #include "ssh/ssh_connection.h"
 
 namespace vintral::ssh {
@@ -26,12 +27,13 @@ struct Scrollback {
   std::string bytes_;
 };
 
-// The interactive shell's channel. `lock` is the channel lock: the reader holds it for one read,
-// writes and resizes for their call.
+// The interactive shell's channel. `lock` is the channel lock, held by the shell's I/O thread for one
+// library call; the commands reach the channel only through `flow`.
 struct ShellChannel {
   ShellChannel(ConnectionPtr connection, LIBSSH2_CHANNEL* raw) : channel(std::move(connection), raw) {}
   std::mutex lock;
   ChannelHandle channel;
+  std::shared_ptr<ShellFlow> flow = std::make_shared<ShellFlow>();
 };
 
 struct SshEntry {

@@ -1,5 +1,9 @@
 #include "ssh/shell.h"
 
+#include <algorithm>
+
+#include "lib/events.h"
+
 #include "ssh/session_table.h"
 #include "ssh/shell_reader.h"
 #include "ssh/ssh_error.h"
@@ -10,14 +14,25 @@ namespace vintral::ssh {
 namespace {
 
 constexpr std::string_view kTerminalType = "xterm-256color";
+constexpr std::string_view kShellEnded = "Shell has ended";
 
-}  // namespace
-
-namespace {
-
-CommandResult scrollback_of(const SshEntry& entry) {
+// A view attaching to a shell that is already open: the scrollback, and on the output's event
+// stream a seam marker ({"seam": true}) at the point where the scrollback ends, so the view knows
+// which of the events it already holds are in the scrollback and which come after it.
+CommandResult reattach(const std::string& id, const SshEntry& entry) {
+  ShellFlow& flow = *entry.shell->flow;
   std::lock_guard guard(entry.output->lock);
-  return CommandResult::success(Json(utf8_lossy(entry.output->text())));
+  std::string_view text = entry.output->text();
+  {
+    std::lock_guard flow_guard(flow.lock);
+    // The start of a character whose rest is still on the way goes out with the next event.
+    if (!flow.ended) text.remove_suffix(incomplete_utf8_tail(text));
+    // Whatever the earlier view had not acknowledged, it never will: the new view starts afresh.
+    flow.unacknowledged = 0;
+  }
+  flow.wake();
+  emit_event_json("ssh-data-" + id, R"({"seam":true})");
+  return CommandResult::success(Json(utf8_lossy(text)));
 }
 
 }  // namespace
@@ -25,7 +40,7 @@ CommandResult scrollback_of(const SshEntry& entry) {
 CommandResult ssh_shell_open(const std::string& id) {
   const std::optional<SshEntry> entry = find_ssh_session(id);
   if (!entry) return CommandResult::failure(std::string(kSessionNotFound));
-  if (entry->shell) return scrollback_of(*entry);
+  if (entry->shell) return reattach(id, *entry);
 
   SshConnection& connection = *entry->session;
   std::shared_ptr<ShellChannel> shell;
@@ -66,7 +81,7 @@ CommandResult ssh_shell_open(const std::string& id) {
     }
   }
   if (!entered) {
-    if (current && current->session == entry->session && current->shell) return scrollback_of(*current);
+    if (current && current->session == entry->session && current->shell) return reattach(id, *current);
     return CommandResult::failure(std::string(kSessionNotFound));
   }
   start_shell_reader(std::move(shell), entry->output, id);
@@ -88,41 +103,42 @@ std::variant<std::shared_ptr<ShellChannel>, CommandResult> find_shell(const std:
 CommandResult ssh_shell_write(const std::string& id, const std::string& data) {
   auto found = find_shell(id);
   if (auto* failure = std::get_if<CommandResult>(&found)) return std::move(*failure);
-  auto& shell = *std::get<std::shared_ptr<ShellChannel>>(found);
-  SshConnection& connection = shell.channel.connection();
-
-  BlockingScope blocking(connection, ssh_timings().command_limit);
-  std::lock_guard channel_guard(shell.lock);
-  std::size_t written = 0;
-  while (written < data.size()) {
-    ssize_t rc = 0;
-    {
-      std::lock_guard guard(connection.lock);
-      rc = libssh2_channel_write(shell.channel.get(), data.data() + written, data.size() - written);
-      if (rc < 0 && rc != LIBSSH2_ERROR_EAGAIN) {
-        return CommandResult::failure(step_failure("Write failed", session_error_cause(connection.session, static_cast<int>(rc))));
-      }
-    }
-    if (rc == 0) return CommandResult::failure(step_failure("Write failed", "failed to write whole buffer"));
-    if (rc > 0) written += static_cast<std::size_t>(rc);
+  ShellFlow& flow = *std::get<std::shared_ptr<ShellChannel>>(found)->flow;
+  {
+    std::lock_guard guard(flow.lock);
+    if (flow.ended) return CommandResult::failure(std::string(kShellEnded));
+    // The shell's I/O thread writes it as the server's window allows, between reads of the output.
+    flow.input.append(data);
   }
-  // No flush: the library's flush discards incoming data that the reader has not taken yet.
+  if (!data.empty()) flow.wake();
   return CommandResult::success();
 }
 
 CommandResult ssh_shell_resize(const std::string& id, std::uint32_t cols, std::uint32_t rows) {
   auto found = find_shell(id);
   if (auto* failure = std::get_if<CommandResult>(&found)) return std::move(*failure);
-  auto& shell = *std::get<std::shared_ptr<ShellChannel>>(found);
-  SshConnection& connection = shell.channel.connection();
+  ShellFlow& flow = *std::get<std::shared_ptr<ShellChannel>>(found)->flow;
+  {
+    std::lock_guard guard(flow.lock);
+    if (flow.ended) return CommandResult::failure(std::string(kShellEnded));
+    flow.size = ShellFlow::Size{cols, rows};
+  }
+  flow.wake();
+  return CommandResult::success();
+}
 
-  BlockingScope blocking(connection, ssh_timings().command_limit);
-  std::lock_guard channel_guard(shell.lock);
-  std::lock_guard guard(connection.lock);
-  // The library takes the size as int; larger values are passed on as the wire's 32-bit field.
-  const int rc = libssh2_channel_request_pty_size_ex(shell.channel.get(), static_cast<int>(cols),
-                                                     static_cast<int>(rows), 0, 0);
-  if (rc != 0) return CommandResult::failure(step_failure("Resize failed", session_error_cause(connection.session, rc)));
+CommandResult ssh_shell_ack(const std::string& id, std::uint32_t units) {
+  auto found = find_shell(id);
+  if (auto* failure = std::get_if<CommandResult>(&found)) return std::move(*failure);
+  ShellFlow& flow = *std::get<std::shared_ptr<ShellChannel>>(found)->flow;
+  bool resume = false;
+  {
+    std::lock_guard guard(flow.lock);
+    const std::size_t before = flow.unacknowledged;
+    flow.unacknowledged -= std::min<std::size_t>(flow.unacknowledged, units);
+    resume = before > ShellFlow::kLowMark && flow.unacknowledged <= ShellFlow::kLowMark;
+  }
+  if (resume) flow.wake();
   return CommandResult::success();
 }
 

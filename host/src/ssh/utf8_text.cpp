@@ -69,12 +69,13 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 std::size_t incomplete_utf8_tail(std::string_view bytes) {
-  const std::size_t start = bytes.size() > 3 ? bytes.size() - 3 : 0;
-  for (std::size_t i = start; i < bytes.size(); ++i) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0xC0) continue;  // not a lead byte
-    const Step step = step_at(bytes, i);
-    return step.incomplete ? bytes.size() - i : 0;
+  // Only the last lead byte can start an unfinished character; earlier ones are complete or broken.
+  const std::size_t stop = bytes.size() > 3 ? bytes.size() - 3 : 0;
+  for (std::size_t i = bytes.size(); i > stop; --i) {
+    const auto b = static_cast<unsigned char>(bytes[i - 1]);
+    if (b < 0x80) return 0;
+    if (b < 0xC0) continue;  // a continuation byte: look further back for its lead
+    return step_at(bytes, i - 1).incomplete ? bytes.size() - (i - 1) : 0;
   }
   return 0;
 }

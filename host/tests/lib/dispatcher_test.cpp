@@ -166,15 +166,17 @@ TEST_F(DispatcherTest, DeeplyNestedBodiesAreDecodedAndWipedWithoutRecursion) {
   }
 }
 
-TEST(CommandTable, DeclaresThirtyCommandsWithTheDocumentedModes) {
+TEST(CommandTable, DeclaresTheCommandsWithTheDocumentedModes) {
   int sync = 0;
   for (const auto& definition : all_commands()) sync += definition.mode == CommandMode::Sync;
-  EXPECT_EQ(all_commands().size(), 30u);
-  EXPECT_EQ(sync, 12);  // the SSH commands that wait on the server run as async commands
+  EXPECT_EQ(all_commands().size(), 31u);
+  EXPECT_EQ(sync, 13);  // the SSH commands that wait on the server run as async commands
   for (const char* name : {"ssh_connect", "sftp_download", "ssh_get_stats"}) {
     EXPECT_THROW(bind_sync_command(name, [](CommandArgs&) { return CommandResult::success(); }), std::invalid_argument)
         << name;
   }
+  ASSERT_NE(find_command("ssh_shell_ack"), nullptr);
+  EXPECT_EQ(find_command("ssh_shell_ack")->mode, CommandMode::Sync);
 }
 
 }  // namespace

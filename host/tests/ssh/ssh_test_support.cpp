@@ -16,6 +16,7 @@
 #include "lib/events.h"
 #include "ssh/diagnostics.h"
 #include "ssh/register_ssh_commands.h"
+#include "ssh/shell_flow.h"
 #include "ssh/ssh_timings.h"
 
 namespace vintral::ssh::testing {
@@ -78,7 +79,13 @@ CommandResult call(std::string_view name, Json args) {
 Recorder::Recorder() {
   set_event_sink([this](std::string name, std::string payload) {
     std::lock_guard guard(lock_);
-    events_.push_back({std::move(name), Json::parse(payload)});
+    Json value = Json::parse(payload);
+    if (value.is_string()) {
+      const auto& text = value.get_ref<const std::string&>();
+      texts_[name] += text;
+      unacknowledged_[name] += utf16_length(text);
+    }
+    events_.push_back({std::move(name), std::move(value)});
     changed_.notify_all();
   });
   set_diagnostic_sink([this](std::string_view, std::string_view message) {
@@ -103,9 +110,35 @@ std::vector<Event> Recorder::events(const std::string& name) const {
 }
 
 std::string Recorder::shell_text(const std::string& id) const {
-  std::string text;
-  for (const auto& e : events("ssh-data-" + id)) text += e.payload.get<std::string>();
-  return text;
+  std::lock_guard guard(lock_);
+  auto it = texts_.find("ssh-data-" + id);
+  return it == texts_.end() ? std::string() : it->second;
+}
+
+std::size_t Recorder::shell_size(const std::string& id) const {
+  std::lock_guard guard(lock_);
+  auto it = texts_.find("ssh-data-" + id);
+  return it == texts_.end() ? 0 : it->second.size();
+}
+
+std::size_t Recorder::take_unacknowledged(const std::string& id) {
+  std::lock_guard guard(lock_);
+  return std::exchange(unacknowledged_["ssh-data-" + id], 0);
+}
+
+Acknowledger::Acknowledger(Recorder& recorder, std::string id)
+    : thread_([this, &recorder, id = std::move(id)] {
+        while (!stop_) {
+          if (const std::size_t units = recorder.take_unacknowledged(id)) {
+            call("ssh_shell_ack", Json{{"id", id}, {"chars", units}});
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+      }) {}
+
+Acknowledger::~Acknowledger() {
+  stop_ = true;
+  thread_.join();
 }
 
 bool Recorder::wait(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
@@ -128,7 +161,18 @@ bool Recorder::wait(const std::function<bool()>& ready, std::chrono::millisecond
 }
 
 bool Recorder::wait_for_shell_text(const std::string& id, const std::string& needle, std::chrono::milliseconds limit) {
-  return wait([&] { return shell_text(id).find(needle) != std::string::npos; }, limit);
+  // Searches only what arrived since the last look, so waiting on megabytes of output stays cheap.
+  std::size_t from = 0;
+  const std::string event = "ssh-data-" + id;
+  return wait(
+      [&] {
+        std::lock_guard guard(lock_);
+        const std::string& text = texts_[event];
+        if (text.find(needle, from) != std::string::npos) return true;
+        from = text.size() >= needle.size() ? text.size() - needle.size() + 1 : 0;
+        return false;
+      },
+      limit);
 }
 
 bool Recorder::saw_log(const std::string& message) const {

@@ -6,11 +6,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/command_result.h"
@@ -59,8 +62,11 @@ class Recorder {
   Recorder();
   ~Recorder();
   std::vector<Event> events(const std::string& name) const;
-  // Concatenated "ssh-data-<id>" text received so far.
+  // Concatenated "ssh-data-<id>" text received so far (the seam markers left out).
   std::string shell_text(const std::string& id) const;
+  std::size_t shell_size(const std::string& id) const;
+  // UTF-16 units of "ssh-data-<id>" text received since the last call: what the page would acknowledge.
+  std::size_t take_unacknowledged(const std::string& id);
   // Waits until `ready` holds (checked after every event), at most `limit`.
   bool wait(const std::function<bool()>& ready, std::chrono::milliseconds limit = std::chrono::seconds(20));
   bool wait_for_shell_text(const std::string& id, const std::string& needle,
@@ -72,6 +78,20 @@ class Recorder {
   std::condition_variable changed_;
   std::vector<Event> events_;
   std::vector<std::string> logs_;
+  std::map<std::string, std::string> texts_;             // string payloads by event name
+  std::map<std::string, std::size_t> unacknowledged_;    // by event name
+};
+
+// Acknowledges the shell's output as it arrives, the way the page does after drawing it, until
+// it goes out of scope.
+class Acknowledger {
+ public:
+  Acknowledger(Recorder& recorder, std::string id);
+  ~Acknowledger();
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 // A server of its own started from fixtures/sshd.sh with a variant ("ecdsa-only",
