@@ -1,5 +1,7 @@
 #include "shell/event_delivery.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -9,6 +11,7 @@
 #include "lib/events.h"
 #include "shell/page_extension.h"
 #include "shell/shell_state.h"
+#include "shell/ui_thread.h"
 
 namespace vintral::shell {
 namespace {
@@ -19,7 +22,17 @@ namespace {
 constexpr std::size_t kBatchBytes = 2u << 20;
 constexpr std::size_t kBatchEvents = 8192;
 
+// The queue's bound. A producer that emits faster than the page takes events is held back at its
+// source: an emitter off the UI thread waits while more than this is queued. Producers that pace
+// themselves by the `taken` callback (shell output, remote desktop frames) never wait here, and the
+// UI thread never does (it is the one that drains). A wait is cut short after kLongestWait, so an
+// emitter that holds a lock the UI thread needs cannot stall the window for good.
+constexpr std::size_t kQueueLimit = 32u << 20;
+constexpr std::chrono::milliseconds kLongestWait{2'000};
+
 std::mutex g_lock;
+std::condition_variable g_room;    // told when the queue falls back under its bound
+std::size_t g_queued_bytes = 0;    // guarded by g_lock
 std::vector<QueuedEvent> g_queue;  // guarded by g_lock
 std::size_t g_queue_head = 0;      // guarded by g_lock
 bool g_drain_scheduled = false;    // guarded by g_lock
@@ -125,6 +138,8 @@ std::vector<QueuedEvent> take_batch() {
     g_queue.clear();
     g_queue_head = 0;
   }
+  g_queued_bytes -= bytes;
+  if (g_queued_bytes <= kQueueLimit) g_room.notify_all();
   g_call_in_flight = !batch.empty();
   return batch;
 }
@@ -160,7 +175,12 @@ gboolean drain(gpointer) {
 }
 
 void enqueue(std::string name, std::string payload_json, EventTaken taken) {
-  std::lock_guard guard(g_lock);
+  const bool may_wait = !taken && !on_ui_thread();
+  std::unique_lock guard(g_lock);
+  if (may_wait && g_queued_bytes > kQueueLimit) {
+    g_room.wait_for(guard, kLongestWait, [] { return g_queued_bytes <= kQueueLimit; });
+  }
+  g_queued_bytes += payload_json.size();
   g_queue.push_back({std::move(name), std::move(payload_json), std::move(taken)});
   schedule_drain_locked();
 }
