@@ -15,6 +15,8 @@
 #include "lib/dispatcher.h"
 #include "lib/events.h"
 #include "ssh/register_ssh_commands.h"
+#include "ssh/shell.h"
+#include "ssh/shell.h"
 
 using namespace vintral;
 using Clock = std::chrono::steady_clock;
@@ -79,6 +81,8 @@ int main(int argc, char** argv) {
     set_event_sink([&](std::string name, std::string payload) {
       if (name != "ssh-data-" + id) return;
       bytes += payload.size();
+      // Drawn at once, as far as the host's flow control is concerned (the file is ASCII).
+      ssh::ssh_shell_ack(id, static_cast<std::uint32_t>(payload.size()));
       if (!done && payload.find(marker) != std::string::npos) {
         done = true;
         finished.set_value();
