@@ -90,7 +90,12 @@ describe("SFTP against a server that stops answering", () => {
     while (download === null && Date.now() - stoppedAt < 60_000) {
       const probe = await app.inPage<{ window: number; typing: number; listing: number; download: typeof download }>(
         `const ipc = window.__VINTRAL_IPC__;
-         const timed = async (work) => { const t = performance.now(); await work(); return performance.now() - t; };
+         // A step that hangs counts as 10 s, so the probe still answers and says which one it was.
+         const timed = async (work) => {
+           const t = performance.now();
+           await Promise.race([work(), new Promise((resolve) => setTimeout(resolve, 10_000))]);
+           return performance.now() - t;
+         };
          const marker = "m" + args[0];
          const echoed = () => new Promise((resolve) => {
            const check = () => (window.__e2eEvents["ssh-data-typing"] ?? []).join("").includes(marker) ? resolve() : setTimeout(check, 2);
@@ -99,6 +104,7 @@ describe("SFTP against a server that stops answering", () => {
          const window_ = await timed(() => ipc.invoke("plugin:app|version"));
          const typing = await timed(async () => { await ipc.invoke("ssh_shell_write", { id: "typing", data: marker }); await echoed(); });
          const listing = await timed(() => ipc.invoke("sftp_list", { id: "other", path: args[1] }));
+         await ipc.invoke("ssh_shell_write", { id: "typing", data: "\u0015" }); // clear the line: no wrapping
          done({ window: window_, typing, listing, download: window.__download });`,
         rounds++,
         other.workDir,
