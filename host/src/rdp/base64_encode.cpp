@@ -103,7 +103,7 @@ std::size_t base64_encode_more(Base64Stream& stream, const std::uint8_t* bytes, 
   const std::size_t whole = size / 3 * 3;
   written += encode_groups(bytes, whole, out + written);
   stream.carried = size - whole;
-  std::memcpy(stream.carry, bytes + whole, stream.carried);
+  if (stream.carried > 0) std::memcpy(stream.carry, bytes + whole, stream.carried);
   return written;
 }
 
