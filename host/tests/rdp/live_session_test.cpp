@@ -213,6 +213,49 @@ TEST_F(LiveSession, KeyAndClickReachTheXServer) {
   ASSERT_TRUE(call("rdp_disconnect", {{"id", id}}).ok);
 }
 
+TEST_F(LiveSession, ButtonsWheelAndExtendedKeysReachTheXServer) {
+  EventRecorder events;
+  const std::string id = "live-input-kinds";
+  ASSERT_TRUE(call("rdp_connect", nla_args(id)).ok);
+  const std::string log = (dir_ / "xev.log").string();
+  Process xev({"xev", "-display", g_peer["DISPLAY"], "-root", "-event", "keyboard", "-event", "button"}, log);
+  std::this_thread::sleep_for(500ms);
+
+  struct Case {
+    const char* what;
+    Json event;     // a mouse event, or a key event when it has scan_code
+    std::string seen;  // what xev reports for it
+  } cases[] = {
+      {"right button", Json::array({40, 40, 2, true, 0}), "button 3,"},
+      {"middle button", Json::array({40, 40, 3, true, 0}), "button 2,"},
+      {"wheel forward", Json::array({40, 40, 0, false, 1}), "button 4,"},
+      {"wheel back", Json::array({40, 40, 0, false, -1}), "button 5,"},
+      {"extended right arrow", {{"scan_code", 0x4D}, {"down", true}, {"extended", true}}, "(keysym 0xff53, Right)"},
+      {"extended right control", {{"scan_code", 0x1D}, {"down", true}, {"extended", true}}, "Control_R"},
+  };
+  for (const auto& c : cases) {
+    const bool key = c.event.is_object();
+    ASSERT_TRUE(call(key ? "rdp_send_key" : "rdp_send_mouse", {{"id", id}, {"event", c.event}}).ok) << c.what;
+    Json up = c.event;
+    if (key) up["down"] = false;
+    else if (c.event[2] != 0) up[3] = false;
+    if (up != c.event) {
+      ASSERT_TRUE(call(key ? "rdp_send_key" : "rdp_send_mouse", {{"id", id}, {"event", up}}).ok) << c.what;
+    }
+  }
+  std::string seen;
+  for (int i = 0; i < 50; ++i) {
+    std::ifstream in(log);
+    std::stringstream all;
+    all << in.rdbuf();
+    seen = all.str();
+    if (seen.find("Control_R") != std::string::npos && seen.rfind("KeyRelease") > seen.find("Control_R")) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  for (const auto& c : cases) EXPECT_NE(seen.find(c.seen), std::string::npos) << c.what << "\n" << seen;
+  ASSERT_TRUE(call("rdp_disconnect", {{"id", id}}).ok);
+}
+
 // Disabled: the shadow server keeps streaming the old size after the X screen shrinks and
 // never runs a deactivation-reactivation, so there is nothing to observe with this peer.
 TEST_F(LiveSession, DISABLED_ScreenModeChangeReactivatesAtTheNewSize) {
