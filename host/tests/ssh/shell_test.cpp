@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <future>
 #include <map>
-#include <regex>
 #include <sys/stat.h>
 
 #include "ssh/shell_flow.h"
@@ -164,7 +163,8 @@ TEST_F(SshShellTest, LargePasteIntoAnEchoingProgramCompletes) {
   std::string paste;
   int lines = 0;
   for (; paste.size() < (8u << 20); ++lines) paste += fmt::format("paste-line-{:07d}-{:040d}\n", lines, lines);
-  const std::string shown = std::regex_replace(paste, std::regex("\n"), "\r\n");
+  std::string shown;  // as the terminal shows it: every line ends in CR LF
+  for (const char ch : paste) ch == '\n' ? shown += "\r\n" : shown += ch;
   const std::string last_line = fmt::format("paste-line-{:07d}-{:040d}\r\n", lines - 1, lines - 1);
   struct Case {
     std::string program;
