@@ -236,7 +236,7 @@ describe("the bridge under hostile requests", () => {
   }
 
   it("answers nested arguments and payloads of any depth and a mistyped field, and keeps every session", async () => {
-    const tooDeep = { ok: false, error: "Malformed request: nested deeper than 128 levels" };
+    const tooDeep: Answer = { ok: false, error: "Malformed request: nested deeper than 128 levels" };
     // The request texts are written out in the page: its JSON.stringify gives up long before 10^5 levels,
     // while a page can still send such text.
     // [what, request text built in the page, expected answer]

@@ -86,9 +86,10 @@ describe("SFTP against a server that stops answering", () => {
     // the other server's listing, each timed in the page.
     const slowest = { window: 0, typing: 0, listing: 0 };
     let rounds = 0;
-    let download: { ok: boolean; error?: string; ms: number } | null = null;
+    type DownloadOutcome = { ok: boolean; error?: string; ms: number };
+    let download = null as DownloadOutcome | null;
     while (download === null && Date.now() - stoppedAt < 60_000) {
-      const probe = await app.inPage<{ window: number; typing: number; listing: number; download: typeof download }>(
+      const probe = await app.inPage<{ window: number; typing: number; listing: number; download: DownloadOutcome | null }>(
         `const ipc = window.__VINTRAL_IPC__;
          // A step that hangs counts as 10 s, so the probe still answers and says which one it was.
          const timed = async (work) => {
