@@ -26,6 +26,13 @@ describe("themes and page content in window main", () => {
       15_000,
       "the page's entry did not run after the reload",
     );
+    // The signed-out window shows the onboarding overlay over the start route. Hide it through the
+    // element's own style, since a later check counts the page's style elements.
+    await app.driver.executeScript(`
+      const hide = () => document.querySelectorAll('[data-testid="onboarding-overlay"]')
+        .forEach((overlay) => overlay.style.setProperty("display", "none", "important"));
+      hide();
+      new MutationObserver(hide).observe(document.body, { childList: true, subtree: true });`);
   }
 
   /** The colour at the window's centre, as RGB: the root background while no screen or overlay covers the start route. */
@@ -127,7 +134,7 @@ describe("themes and page content in window main", () => {
       let dataFonts = 0;
       for (const href of sheets.filter((href) => href.startsWith(location.origin))) {
         const text = await (await fetch(href)).text();
-        dataFonts += (text.match(/url\\(\\s*["']?data:/g) ?? []).length;
+        dataFonts += (text.match(/url\\(\\s*["']?data:(?:font\\/|application\\/(?:x-)?font)/g) ?? []).length;
       }
       done({
         inlineScripts: document.querySelectorAll("script:not([src])").length,
