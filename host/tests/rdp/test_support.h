@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,28 +22,32 @@ struct RecordedEvent {
   Json payload;
 };
 
-// Installs itself as the event sink and keeps every event in order of arrival.
+// Installs itself as the event sink and keeps every event in order of arrival. The events live
+// in shared state the sink holds, so a session thread that picked up the sink just before the
+// recorder went away still writes somewhere valid.
 class EventRecorder {
  public:
-  EventRecorder() {
-    set_event_sink([this](std::string name, std::string payload) {
-      std::lock_guard guard(lock_);
-      events_.push_back({std::move(name), Json::parse(payload)});
-      changed_.notify_all();
+  EventRecorder() : state_(std::make_shared<State>()) {
+    set_event_sink([state = state_](std::string name, std::string payload) {
+      std::lock_guard guard(state->lock);
+      state->events.push_back({std::move(name), Json::parse(payload)});
+      state->changed.notify_all();
     });
   }
   ~EventRecorder() { set_event_sink(nullptr); }
+  EventRecorder(const EventRecorder&) = delete;
+  EventRecorder& operator=(const EventRecorder&) = delete;
 
   std::vector<RecordedEvent> snapshot() {
-    std::lock_guard guard(lock_);
-    return events_;
+    std::lock_guard guard(state_->lock);
+    return state_->events;
   }
 
   // Waits until `pred` holds for the events so far; returns whether it did in time.
   bool wait_for(const std::function<bool(const std::vector<RecordedEvent>&)>& pred,
                 std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    std::unique_lock guard(lock_);
-    return changed_.wait_for(guard, limit, [&] { return pred(events_); });
+    std::unique_lock guard(state_->lock);
+    return state_->changed.wait_for(guard, limit, [&] { return pred(state_->events); });
   }
 
   std::vector<RecordedEvent> named(const std::string& name) { return only(snapshot(), name); }
@@ -56,9 +61,12 @@ class EventRecorder {
   }
 
  private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::vector<RecordedEvent> events_;
+  struct State {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<RecordedEvent> events;
+  };
+  std::shared_ptr<State> state_;
 };
 
 struct Answer {
