@@ -7,6 +7,8 @@ import { PageTransition } from "./PageTransition";
 import { APP_ROUTES } from "./routes";
 import { useWindowTitle } from "./windowTitle";
 import { useOnboardingGate } from "./useOnboardingGate";
+import { UpdateBanner } from "./update/UpdateBanner";
+import { useUpdateCheck } from "./update/useUpdateCheck";
 import { OnboardingOverlay } from "../cloud/onboarding/OnboardingOverlay";
 import { useAuthSync } from "../cloud/useAuthSync";
 import { useDemoSeed } from "../cloud/useDemoSeed";
@@ -19,12 +21,14 @@ import { Sidebar } from "../inventory/sidebar/Sidebar";
 export function App() {
   useAuthSync();
   useDemoSeed();
+  const update = useUpdateCheck();
   const title = useWindowTitle();
   const onboarding = useOnboardingGate();
 
   return (
     <div className="flex h-screen w-screen flex-col overflow-hidden bg-[var(--bg)]">
       <TitleBar title={title} />
+      <UpdateBanner state={update} />
       <div className="flex min-h-0 flex-1 overflow-hidden">
         <Sidebar />
         <div className="flex min-w-0 flex-1 flex-col overflow-hidden">
