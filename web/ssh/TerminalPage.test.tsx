@@ -186,3 +186,24 @@ describe("assistant panel", () => {
     expect(screen.queryByLabelText("Assistant is typing")).toBeNull();
   });
 });
+
+describe("statistics inspector", () => {
+  it("the toggle shows the panel at the right, polling the page's session, and hides it again", async () => {
+    quietHost();
+    fakeHost.answer("ssh_get_stats", { cpu_percent: 3, mem_used: 0, mem_total: 0, disk_used: 0, disk_total: 0, load_avg: [0, 0, 0], uptime: "", os: "Linux" });
+    resetAppStore({ servers: [server], sessions: [makeSession({ id: "s1", server, status: "connected" })] });
+    renderPage("/terminal/s1");
+    await flush();
+    expect(screen.queryByLabelText("Server statistics")).toBeNull();
+
+    fireEvent.click(screen.getByLabelText("Show statistics"));
+    await flush();
+    const panel = screen.getByLabelText("Server statistics");
+    expect(panel.parentElement!.lastElementChild).toBe(panel);
+    expect(fakeHost.callsOf("ssh_get_stats")).toEqual([{ id: "s1" }]);
+    expect(screen.getByTestId("cpu-percent")).toHaveTextContent("3%");
+
+    fireEvent.click(screen.getByLabelText("Hide statistics"));
+    expect(screen.queryByLabelText("Server statistics")).toBeNull();
+  });
+});

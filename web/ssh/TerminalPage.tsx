@@ -7,6 +7,7 @@ import { useAppStore } from "../shell/store";
 import { AiAssistantPanel } from "./AiAssistantPanel";
 import { SessionStatusPill } from "./SessionStatusPill";
 import { SshTerminal, type ShownStatus } from "./SshTerminal";
+import { StatsInspector } from "./stats/StatsInspector";
 import { closeSession, openSession } from "./sshSessions";
 
 /**
@@ -142,6 +143,7 @@ export function TerminalPage() {
       </div>
 
       <AnimatePresence>{aiAssistantOpen && <AiAssistantPanel key="assistant" sessionId={session?.id ?? null} />}</AnimatePresence>
+      {inspectorOpen && <StatsInspector sessionId={session?.id ?? null} />}
     </div>
   );
 }
