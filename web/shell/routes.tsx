@@ -2,6 +2,7 @@ import type { ComponentType } from "react";
 import { RdpViewer } from "../remote/RdpViewer";
 import { VncLauncher } from "../remote/VncLauncher";
 import { TerminalPage } from "../ssh/TerminalPage";
+import { SftpBrowser } from "../ssh/sftp/SftpBrowser";
 import { CloudPage } from "../cloud/page/CloudPage";
 
 export interface AppRoute {
@@ -25,4 +26,5 @@ export const APP_ROUTES: readonly AppRoute[] = [
   { path: "/cloud", screen: CloudPage },
   { path: "/vnc/:id", screen: VncLauncher },
   { path: "/rdp/:id", screen: RdpViewer },
+  { path: "/files/:id", screen: SftpBrowser },
 ];
