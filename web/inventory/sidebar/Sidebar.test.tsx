@@ -7,6 +7,7 @@ import { makeGroup, makeServer } from "../../test/records";
 import { resetAppStore } from "../../test/store";
 import type { Server, ServerGroup } from "../records";
 import { setCloudRefusals } from "../../cloud/refusals";
+import { giveElementsASize } from "../../test/layout";
 
 const saveToCloud = vi.hoisted(() => vi.fn(async (_write: unknown, _failureText: string | null) => true));
 vi.mock("../../cloud/cloudWrites", () => ({ saveToCloud }));
@@ -43,6 +44,7 @@ const row = (name: string) => screen.getByText(name).closest("[role=treeitem]") 
 /** jsdom has no layout: the test says which element lies under the pointer. */
 let underPointer: Element | null = null;
 beforeEach(() => {
+  giveElementsASize();
   saveToCloud.mockClear();
   underPointer = null;
   document.elementsFromPoint = (() => {
@@ -97,6 +99,19 @@ describe("tree", () => {
     expect(state().sidebarSearch).toBe("DB.");
     expect(screen.queryByText("alpha")).toBeNull();
     expect(screen.getByText("beta")).toBeInTheDocument();
+  });
+
+  it("draws only the rows in view of a large inventory, inside their group's section", async () => {
+    const many = Array.from({ length: 2000 }, (_, i) => makeServer({ id: `s${i}`, name: `host-${i}`, groupId: "g-prod", orderIndex: i }));
+    renderSidebar(many, [prod]);
+    const drawn = within(section("Production")).getAllByRole("treeitem");
+    expect(drawn.length).toBeGreaterThan(10);
+    expect(drawn.length).toBeLessThan(60);
+    expect(screen.queryByText("host-1999")).toBeNull();
+    // Collapsing the group leaves its header with the count.
+    await userEvent.click(within(section("Production")).getByRole("button", { expanded: true }));
+    expect(screen.queryAllByRole("treeitem")).toHaveLength(0);
+    expect(within(section("Production")).getByText("2000")).toBeInTheDocument();
   });
 
   it("click selects, double-click opens the server's screen", async () => {

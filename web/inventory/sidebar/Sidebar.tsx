@@ -12,16 +12,18 @@ import { DROP_ROOT, type DropTarget } from "./dropTarget";
 import { GroupContextMenu } from "./GroupContextMenu";
 import { createGroup, deleteServerWithConfirmation, recolourGroup, renameGroup } from "./groupEdits";
 import { GroupNameDialog } from "./GroupNameDialog";
-import { GroupSection } from "./GroupSection";
+import { GroupHeader, EmptyGroupHint } from "./GroupSection";
 import { clampSidebarWidth, DEFAULT_SIDEBAR_WIDTH, parseSidebarWidth, SIDEBAR_WIDTH_KEY } from "./layout";
 import { handleDropOnGroup, moveGroup } from "./moves";
 import { ServerContextMenu } from "./ServerContextMenu";
 import { ServerListItem } from "./ServerListItem";
 import { refusalOf, useCloudRefusals } from "../../cloud/refusals";
-import { buildTree, sameId, type GroupNode } from "./tree";
+import { buildTree, sameId } from "./tree";
+import { flattenTree, UNGROUPED_KEY, type TreeRow } from "./treeRows";
 import { useDragAndDrop, type DragItem } from "./useDragAndDrop";
+import { VirtualTree } from "./VirtualTree";
 
-export const UNGROUPED_KEY = "__ungrouped__";
+export { UNGROUPED_KEY };
 
 type EditorState = { mode: "closed" } | { mode: "add" } | { mode: "edit"; server: Server };
 
@@ -86,6 +88,11 @@ export function Sidebar() {
   const { drag, hover, startPress } = useDragAndDrop(applyDrop);
 
   const tree = useMemo(() => buildTree(servers, groups, search), [servers, groups, search]);
+  const showUngrouped = tree.ungrouped.length > 0 || groups.length > 0;
+  const rows = useMemo(
+    () => flattenTree(tree, { isCollapsed: (key, hasParent) => collapsed[key] ?? hasParent, showUngrouped }),
+    [tree, collapsed, showUngrouped],
+  );
 
   useEffect(() => {
     if (!resizing) return;
@@ -118,7 +125,6 @@ export function Sidebar() {
 
   if (!sidebarOpen) return null;
 
-  const isCollapsed = (key: string, hasParent: boolean) => collapsed[key] ?? hasParent;
   const toggle = (key: string, hasParent: boolean) =>
     setCollapsed((flags) => ({ ...flags, [key]: !(flags[key] ?? hasParent) }));
 
@@ -127,31 +133,8 @@ export function Sidebar() {
     navigate(serverRoute(server));
   };
 
-  // Nested groups start collapsed; every group drawn at the top level, whatever its `parentId`
-  // says, starts expanded.
-  const renderGroup = (node: GroupNode, hasParent: boolean): ReactNode => {
-    const { group } = node;
-    return (
-      <GroupSection
-        key={group.id}
-        group={group}
-        label={group.name}
-        collapsed={isCollapsed(group.id, hasParent)}
-        serverCount={node.servers.length}
-        empty={node.servers.length === 0 && node.children.length === 0}
-        highlighted={hover?.kind === "group" && hover.id === group.id}
-        onToggle={() => toggle(group.id, hasParent)}
-        onHeaderPointerDown={(event) => startPress(event, { kind: "group", id: group.id, label: group.name })}
-        onHeaderContextMenu={(event) => setGroupMenu({ x: event.clientX, y: event.clientY, groupId: group.id })}
-        rows={node.servers.map(renderServer)}
-        childGroups={node.children.length > 0 ? node.children.map((child) => renderGroup(child, true)) : undefined}
-      />
-    );
-  };
-
   const renderServer = (server: Server): ReactNode => (
     <ServerListItem
-      key={server.id}
       server={server}
       selected={server.id === activeServerId}
       refusal={refusalOf(refusals, "server", server.id)}
@@ -161,6 +144,26 @@ export function Sidebar() {
       onPointerDown={(event) => startPress(event, { kind: "server", id: server.id, label: server.name })}
     />
   );
+
+  // Nested groups start collapsed; every group drawn at the top level, whatever its `parentId`
+  // says, starts expanded.
+  const renderRow = (row: TreeRow): ReactNode => {
+    if (row.kind === "server") return renderServer(row.server);
+    if (row.kind === "empty") return <EmptyGroupHint />;
+    const group = row.node?.group;
+    const key = group ? group.id : UNGROUPED_KEY;
+    return (
+      <GroupHeader
+        group={group}
+        label={group ? group.name : "Ungrouped"}
+        collapsed={row.collapsed}
+        serverCount={row.serverCount}
+        onToggle={() => toggle(key, row.hasParent)}
+        onPointerDown={group ? (event) => startPress(event, { kind: "group", id: group.id, label: group.name }) : undefined}
+        onContextMenu={group ? (event) => setGroupMenu({ x: event.clientX, y: event.clientY, groupId: group.id }) : undefined}
+      />
+    );
+  };
 
   const submitNewGroup = () => {
     const error = createGroup(newGroup.name);
@@ -174,7 +177,6 @@ export function Sidebar() {
   };
 
   const menuGroup = groupMenu ? groups.find((group) => group.id === groupMenu.groupId) : undefined;
-  const showUngrouped = tree.ungrouped.length > 0 || groups.length > 0;
   const rootHover = hover?.kind === "root";
   const emailName = userEmail ? userEmail.split("@")[0] : "Vintral";
   const initial = (userEmail ? userEmail.charAt(0) : "Vintral".charAt(0)).toUpperCase();
@@ -258,36 +260,33 @@ export function Sidebar() {
         role="tree"
         aria-label="Server groups"
         {...{ [DROP_ROOT]: "true" }}
-        className={`min-h-0 flex-1 overflow-y-auto pb-2 ${rootHover ? "bg-[var(--green-dim)]/30" : ""}`}
+        className={`flex min-h-0 flex-1 flex-col ${rootHover ? "bg-[var(--green-dim)]/30" : ""}`}
       >
         {drag?.kind === "group" && (
           <div
             {...{ [DROP_ROOT]: "true" }}
-            className={`mx-2 mb-1 flex items-center gap-1.5 rounded border border-dashed border-green px-2 py-1 font-mono text-[10px] text-green ${
+            className={`mx-2 mb-1 flex shrink-0 items-center gap-1.5 rounded border border-dashed border-green px-2 py-1 font-mono text-[10px] text-green ${
               rootHover ? "bg-[var(--green-dim)] outline-1 outline-dashed outline-green" : ""
             }`}
           >
             <CornerLeftUp size={11} /> Top Level
           </div>
         )}
-        {tree.roots.map((root) => renderGroup(root, false))}
-        {showUngrouped && (
-          <GroupSection
-            label="Ungrouped"
-            collapsed={isCollapsed(UNGROUPED_KEY, false)}
-            serverCount={tree.ungrouped.length}
-            empty={false}
-            highlighted={false}
-            onToggle={() => toggle(UNGROUPED_KEY, false)}
-            rows={tree.ungrouped.map(renderServer)}
-          />
-        )}
-        {servers.length === 0 && search === "" && (
-          <div className="flex flex-col items-center gap-2 py-8 opacity-40">
-            <Terminal size={20} className="text-faint" />
-            <span className="font-mono text-[10px] text-faint">No servers yet</span>
-          </div>
-        )}
+        <VirtualTree
+          className="min-h-0 flex-1 overflow-y-auto pb-2"
+          rows={rows}
+          highlightedGroupId={hover?.kind === "group" ? hover.id : null}
+          renderRow={renderRow}
+          footer={
+            servers.length === 0 &&
+            search === "" && (
+              <div className="flex flex-col items-center gap-2 py-8 opacity-40">
+                <Terminal size={20} className="text-faint" />
+                <span className="font-mono text-[10px] text-faint">No servers yet</span>
+              </div>
+            )
+          }
+        />
       </div>
 
       <button

@@ -67,6 +67,13 @@ describe("buildTree", () => {
       ungrouped: [],
     },
     {
+      case: "ids differing in case and shared names resolve to the first group in drawing order",
+      groups: [g("dup", "Late", 5), g("DUP", "Early", 1), g("n2", "Same", 3), g("n1", "Same", 2)],
+      servers: [makeServer({ id: "1", name: "by-id", groupId: "Dup" }), makeServer({ id: "2", name: "by-name", group: "Same" })],
+      tree: ["Early[by-id]", "Same[by-name]", "Same[]", "Late[]"],
+      ungrouped: [],
+    },
+    {
       case: "equal order index keeps store order",
       groups: [g("b", "B", 1), g("a1", "First", 0), g("a2", "Second", 0)],
       servers: [],

@@ -12,15 +12,48 @@ export function findGroup(groups: readonly ServerGroup[], id: string | null | un
   return groups.find((group) => sameId(group.id, id));
 }
 
+/**
+ * Finds groups by id (without letter case) and by exact name in constant time. Built once per tree
+ * build, so placing thousands of servers costs one map look-up each rather than a scan of the groups.
+ */
+export interface GroupLookup {
+  byId: Map<string, ServerGroup>;
+  byName: Map<string, ServerGroup>;
+}
+
+export function makeGroupLookup(groups: readonly ServerGroup[]): GroupLookup {
+  const byId = new Map<string, ServerGroup>();
+  const byName = new Map<string, ServerGroup>();
+  for (const group of groups) {
+    const id = group.id.toLowerCase();
+    // The first group wins, as a scan from the start would find it.
+    if (!byId.has(id)) byId.set(id, group);
+    if (!byName.has(group.name)) byName.set(group.name, group);
+  }
+  return { byId, byName };
+}
+
+function lookUpId(lookup: GroupLookup, id: string | null | undefined): ServerGroup | undefined {
+  return id === undefined || id === null ? undefined : lookup.byId.get(id.toLowerCase());
+}
+
 /** The group that holds a server: its `groupId`, else the first group named by its legacy `group`. */
+export function groupOfServer(server: Server, lookup: GroupLookup): ServerGroup | undefined {
+  const id = server.groupId ?? (server.group === undefined || server.group === null ? undefined : lookup.byName.get(server.group)?.id);
+  return lookUpId(lookup, id);
+}
+
 export function serverGroup(server: Server, groups: readonly ServerGroup[]): ServerGroup | undefined {
-  const id = server.groupId ?? groups.find((group) => group.name === server.group)?.id;
-  return findGroup(groups, id);
+  return groupOfServer(server, makeGroupLookup(groups));
 }
 
 /** The parent a group is drawn under: none for a missing, dangling or self reference. */
 export function parentGroup(group: ServerGroup, groups: readonly ServerGroup[]): ServerGroup | undefined {
-  const parent = findGroup(groups, group.parentId);
+  return parentIn(group, makeGroupLookup(groups));
+}
+
+function parentIn(group: ServerGroup, lookup: GroupLookup): ServerGroup | undefined {
+  const parent = lookUpId(lookup, group.parentId);
   return parent && parent !== group ? parent : undefined;
 }
 
@@ -48,14 +81,16 @@ export function matchesSearch(server: Server, search: string): boolean {
  * Effective parent of every group. Groups whose parent chain runs in a circle are drawn at the top
  * level, so neither they nor their servers vanish; groups hanging off such a circle stay under it.
  */
-function effectiveParents(groups: readonly ServerGroup[]): Map<ServerGroup, ServerGroup | undefined> {
-  const parents = new Map(groups.map((group) => [group, parentGroup(group, groups)] as const));
+function effectiveParents(groups: readonly ServerGroup[], lookup = makeGroupLookup(groups)): Map<ServerGroup, ServerGroup | undefined> {
+  const parents = new Map(groups.map((group) => [group, parentIn(group, lookup)] as const));
   const settled = new Set<ServerGroup>();
   for (const start of groups) {
     const path: ServerGroup[] = [];
+    const onPath = new Set<ServerGroup>();
     let current: ServerGroup | undefined = start;
-    while (current && !settled.has(current) && !path.includes(current)) {
+    while (current && !settled.has(current) && !onPath.has(current)) {
       path.push(current);
+      onPath.add(current);
       current = parents.get(current);
     }
     if (current && !settled.has(current)) {
@@ -78,14 +113,16 @@ export function isDrawnAtTop(group: ServerGroup, groups: readonly ServerGroup[])
 export function buildTree(servers: readonly Server[], groups: readonly ServerGroup[], search: string): InventoryTree {
   const visible = byOrderIndex(servers.filter((server) => matchesSearch(server, search)));
   const sortedGroups = byOrderIndex(groups);
-  const parents = effectiveParents(sortedGroups);
+  // Sorted first, so that among groups sharing a name or an id the first in drawing order is found.
+  const lookup = makeGroupLookup(sortedGroups);
+  const parents = effectiveParents(sortedGroups, lookup);
 
   const nodes = new Map<ServerGroup, GroupNode>(
     sortedGroups.map((group) => [group, { group, servers: [], children: [] }] as const),
   );
   const ungrouped: Server[] = [];
   for (const server of visible) {
-    const group = serverGroup(server, sortedGroups);
+    const group = groupOfServer(server, lookup);
     const node = group && nodes.get(group);
     if (node) node.servers.push(server);
     else ungrouped.push(server);
