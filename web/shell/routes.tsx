@@ -4,6 +4,7 @@ import { VncLauncher } from "../remote/VncLauncher";
 import { TerminalPage } from "../ssh/TerminalPage";
 import { SftpBrowser } from "../ssh/sftp/SftpBrowser";
 import { CloudPage } from "../cloud/page/CloudPage";
+import { FleetOverview } from "../inventory/fleet/FleetOverview";
 
 export interface AppRoute {
   /** A router path pattern, e.g. "/terminal/:id". */
@@ -11,17 +12,12 @@ export interface AppRoute {
   screen: ComponentType;
 }
 
-/** Until the fleet overview exists, the start route shows an empty area. */
-function EmptyScreen() {
-  return null;
-}
-
 /**
  * The screens of the window, each wrapped in PageTransition by App. Any other path is replaced by "/".
  * A screen joins this table when it is built.
  */
 export const APP_ROUTES: readonly AppRoute[] = [
-  { path: "/", screen: EmptyScreen },
+  { path: "/", screen: FleetOverview },
   { path: "/terminal/:id", screen: TerminalPage },
   { path: "/cloud", screen: CloudPage },
   { path: "/vnc/:id", screen: VncLauncher },
