@@ -27,8 +27,19 @@ export function decodeImportText(bytes: Uint8Array): string {
   return new TextDecoder("utf-8").decode(bytes);
 }
 
+/** The file's bytes; through a FileReader where the Blob cannot hand them out itself. */
+function readBytes(file: Blob): Promise<ArrayBuffer> {
+  if (typeof file.arrayBuffer === "function") return file.arrayBuffer();
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result as ArrayBuffer);
+    reader.onerror = () => reject(reader.error ?? new Error("The file could not be read"));
+    reader.readAsArrayBuffer(file);
+  });
+}
+
 export async function parseImportFile(source: ImportSourceId, file: Blob): Promise<ImportResult> {
   if (file.size > MAX_IMPORT_FILE_BYTES) throw new ImportFormatError(FORMAT_NOT_RECOGNISED);
-  const text = decodeImportText(new Uint8Array(await file.arrayBuffer()));
+  const text = decodeImportText(new Uint8Array(await readBytes(file)));
   return PARSERS[source](text);
 }
