@@ -3,6 +3,8 @@ import { RdpViewer } from "../remote/RdpViewer";
 import { VncLauncher } from "../remote/VncLauncher";
 import { TerminalPage } from "../ssh/TerminalPage";
 import { SftpBrowser } from "../ssh/sftp/SftpBrowser";
+import { ServerDashboard } from "../ssh/stats/ServerDashboard";
+import { CommandLibrary } from "../ssh/commands/CommandLibrary";
 import { CloudPage } from "../cloud/page/CloudPage";
 import { FleetOverview } from "../inventory/fleet/FleetOverview";
 
@@ -23,4 +25,6 @@ export const APP_ROUTES: readonly AppRoute[] = [
   { path: "/vnc/:id", screen: VncLauncher },
   { path: "/rdp/:id", screen: RdpViewer },
   { path: "/files/:id", screen: SftpBrowser },
+  { path: "/dashboard/:id", screen: ServerDashboard },
+  { path: "/commands", screen: CommandLibrary },
 ];
