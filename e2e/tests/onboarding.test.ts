@@ -91,7 +91,7 @@ describe("first use against the local cloud", () => {
     await app.driver.findElement(By.css('input[placeholder="10.0.1.10"]')).sendKeys("127.0.0.1");
     await app.driver.findElement(By.css('input[placeholder="root"]')).sendKeys("tester");
     await app.driver.findElement(By.css('input[placeholder="••••••••"]')).sendKeys("server-secret");
-    await app.driver.findElement(By.xpath('//button[@type="submit" or (not(@aria-label) and normalize-space()="Add Server")]')).click();
+    await app.driver.findElement(By.xpath('//*[@role="dialog"]//button[@type="submit" or normalize-space()="Add Server"]')).click();
     await app.driver.wait(async () => (await serverNames()).some((n) => n.includes(serverName)), 15_000, "the server did not show");
 
     const deadline = Date.now() + 15_000;
