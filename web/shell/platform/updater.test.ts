@@ -22,9 +22,9 @@ describe("updater module", () => {
 
     const seen: DownloadEvent[] = [];
     await update!.downloadAndInstall((event) => seen.push(event));
-    const [{ onEvent }] = fakeHost.callsOf("plugin:updater|download_and_install");
+    const onEvent = fakeHost.callsOf("plugin:updater|download_and_install")[0]?.onEvent as string;
     expect(seen).toEqual([{ event: "Started", data: { contentLength: 4 } }, { event: "Finished" }]);
-    expect(fakeHost.listenerCount(onEvent as string)).toBe(0);
+    expect(fakeHost.listenerCount(onEvent)).toBe(0);
 
     await update!.close();
     expect(fakeHost.callsOf("plugin:resources|close")).toEqual([{ rid: 3 }]);
@@ -36,7 +36,7 @@ describe("updater module", () => {
       .fail("plugin:updater|download_and_install", "The signature verification failed");
     const update = await check();
     await expect(update!.downloadAndInstall()).rejects.toBe("The signature verification failed");
-    const [{ onEvent }] = fakeHost.callsOf("plugin:updater|download_and_install");
-    expect(fakeHost.listenerCount(onEvent as string)).toBe(0);
+    const onEvent = fakeHost.callsOf("plugin:updater|download_and_install")[0]?.onEvent as string;
+    expect(fakeHost.listenerCount(onEvent)).toBe(0);
   });
 });
