@@ -7,6 +7,7 @@ import { ServerDashboard } from "../ssh/stats/ServerDashboard";
 import { CommandLibrary } from "../ssh/commands/CommandLibrary";
 import { CloudPage } from "../cloud/page/CloudPage";
 import { FleetOverview } from "../inventory/fleet/FleetOverview";
+import { SettingsPage } from "./settings/SettingsPage";
 
 export interface AppRoute {
   /** A router path pattern, e.g. "/terminal/:id". */
@@ -27,4 +28,5 @@ export const APP_ROUTES: readonly AppRoute[] = [
   { path: "/files/:id", screen: SftpBrowser },
   { path: "/dashboard/:id", screen: ServerDashboard },
   { path: "/commands", screen: CommandLibrary },
+  { path: "/settings", screen: SettingsPage },
 ];
