@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { OfferedUpdate, UpdateDownloadEvent } from "./aboutUpdate";
+import type { DownloadEvent } from "../platform/updater";
+import type { OfferedUpdate } from "./aboutUpdate";
 
 // A fake updater in place of the shell: each test decides the answers.
 const fake = vi.hoisted(() => ({
@@ -14,7 +15,7 @@ const { AboutSettings, feedbackLink } = await import("./AboutSettings");
 
 /** An offered release whose download the test drives message by message. */
 function offeredRelease(version = "1.0.40") {
-  let emit!: (event: UpdateDownloadEvent) => void;
+  let emit!: (event: DownloadEvent) => void;
   let finish!: (failure?: unknown) => void;
   const update: OfferedUpdate = {
     version,
@@ -26,7 +27,7 @@ function offeredRelease(version = "1.0.40") {
   };
   return {
     update,
-    emit: (event: UpdateDownloadEvent) => act(() => emit(event)),
+    emit: (event: DownloadEvent) => act(() => emit(event)),
     finish: (failure?: unknown) => act(async () => finish(failure)),
   };
 }

@@ -1,15 +1,10 @@
 // The About card's own update flow: check, download and install with progress, then offer a restart.
-
-/** One progress message of a download. */
-export type UpdateDownloadEvent =
-  | { event: "Started"; data: { contentLength?: number } }
-  | { event: "Progress"; data: { chunkLength: number } }
-  | { event: "Finished"; data?: unknown };
+import type { DownloadEvent } from "../platform/updater";
 
 /** A newer release that the updater offers. */
 export interface OfferedUpdate {
   version: string;
-  downloadAndInstall(onEvent: (event: UpdateDownloadEvent) => void): Promise<void>;
+  downloadAndInstall(onEvent: (event: DownloadEvent) => void): Promise<void>;
 }
 
 /** What About needs from the shell. */

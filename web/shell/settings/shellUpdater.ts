@@ -7,8 +7,8 @@ export const shellUpdater: AboutUpdater = {
     return getVersion();
   },
   async check() {
-    // Until the page-side updater wrapper exists the shell refuses update calls, as it does here.
-    throw new Error("Updates are not available in this build");
+    const { check } = await import("../platform/updater");
+    return check();
   },
   async relaunch() {
     const { relaunch } = await import("../platform/process");
