@@ -74,7 +74,7 @@ void request_exit(int code, std::function<void()> after_exit_handlers) {
 Builder default_builder(int argc, char** argv) {
   Builder builder;
   builder.options = parse_options(argc, argv);
-  builder.plugins = {app_plugin(), event_plugin(), window_plugin()};
+  builder.plugins = {app_plugin(), event_plugin(), window_plugin(), resources_plugin()};
   return builder;
 }
 

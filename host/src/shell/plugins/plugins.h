@@ -8,6 +8,7 @@ namespace vintral::shell {
 Plugin app_plugin();
 Plugin event_plugin();
 Plugin window_plugin();
+Plugin resources_plugin();  // handles the page holds (pending updates) and their closing
 
 // The plug-ins that the application registers, in their order.
 Plugin window_state_plugin();

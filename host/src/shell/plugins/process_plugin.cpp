@@ -1,17 +1,22 @@
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "shell/plugins/plugins.h"
 #include "shell/shell_state.h"
+#include "updater/installation.h"
 
 namespace vintral::shell {
 namespace {
 
-// Starts this program again with the arguments it was started with.
+// Starts this program again with the arguments it was started with. In an installation that an
+// update has switched meanwhile, that is the new release's executable.
 bool start_new_instance() {
   std::vector<char*> argv;
-  std::string self = "/proc/self/exe";
+  std::error_code unreadable;
+  const auto running = std::filesystem::read_symlink("/proc/self/exe", unreadable);
+  std::string self = unreadable ? std::string("/proc/self/exe") : updater::restart_executable(running).string();
   argv.push_back(self.data());
   for (std::size_t i = 1; i < state().options.argv.size(); ++i) argv.push_back(state().options.argv[i].data());
   argv.push_back(nullptr);
