@@ -23,7 +23,7 @@ function dir(path: string): FileEntry {
 function serveTree(tree: Record<string, FileEntry[]>) {
   fakeHost.on("sftp_list", ({ path }) => {
     const entries = tree[path as string];
-    if (!entries) throw "Read dir failed: [Sftp(2)] no such file";
+    if (!entries) throw "Read dir failed: [SFTP(2)] no such file";
     return entries;
   });
 }
@@ -171,7 +171,7 @@ describe("SFTP browser: navigation and listings", () => {
     fireEvent.doubleClick(row("my logs"));
     await flush();
     expect(crumbs()).toEqual(["var", "log", "my logs"]);
-    expect(names()).toEqual(["a\u240ab"]);
+    expect(names()).toEqual(["a\u21b5b"]);
 
     fireEvent.click(up);
     await flush();
@@ -216,10 +216,10 @@ describe("SFTP browser: navigation and listings", () => {
   it("a failed listing shows the host's text in place of the entries; Retry lists that path again", async () => {
     renderBrowser();
     await flush();
-    fakeHost.fail("sftp_list", "Read dir failed: [Sftp(3)] permission denied");
+    fakeHost.fail("sftp_list", "Read dir failed: [SFTP(3)] permission denied");
     fireEvent.doubleClick(row("var"));
     await flush();
-    expect(screen.getByRole("alert")).toHaveTextContent("Read dir failed: [Sftp(3)] permission denied");
+    expect(screen.getByRole("alert")).toHaveTextContent("Read dir failed: [SFTP(3)] permission denied");
     expect(screen.queryByRole("table")).toBeNull();
     expect(crumbs()).toEqual(["var"]);
 

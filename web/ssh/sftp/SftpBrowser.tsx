@@ -125,7 +125,15 @@ export function SftpBrowser() {
             </div>
           )}
           {errorText !== null ? (
-            <div role="alert" className="card m-2 flex items-start gap-3 border-red/20 bg-red/5" style={{ padding: 14 }}>
+            <div
+              role="alert"
+              className="card m-2 flex items-start gap-3"
+              style={{
+                padding: 14,
+                borderColor: "color-mix(in srgb, var(--red) 20%, transparent)",
+                background: "color-mix(in srgb, var(--red) 5%, transparent)",
+              }}
+            >
               <CircleAlert size={16} color="var(--red)" className="shrink-0" aria-hidden="true" />
               <div className="min-w-0">
                 <h2 className="mb-1 font-mono text-[12px] font-bold text-red">SFTP Error</h2>

@@ -26,7 +26,7 @@ describe("file display", () => {
   });
 
   it("shows control characters of a name as visible symbols and keeps the rest", () => {
-    expect(displayName("a\nb\tc\u007f")).toBe("a\u240ab\u2409c\u2421");
+    expect(displayName("a\nb\tc\u007f\u0001")).toBe("a\u21b5b\u2192c\u2421\u2401");
     expect(displayName("my file \uFFFD.txt")).toBe("my file \uFFFD.txt");
   });
 });

@@ -15,10 +15,17 @@ export function formatTime(seconds: number | undefined): string {
   return timeFormat.format(new Date(seconds * 1000));
 }
 
+// Newline and tab have marks that common fonts carry; the other control characters show as their
+// control pictures.
+const CONTROL_MARKS: Record<string, string> = { "\n": "\u21b5", "\r": "\u21b5", "\t": "\u2192" };
+
 /**
  * A remote name made safe to show on one line: control characters (a newline is legal in a file
- * name) become their visible symbols, so a name never breaks a row or hides part of itself.
+ * name) become visible marks, so a name never breaks a row or hides part of itself.
  */
 export function displayName(name: string): string {
-  return name.replace(/[\u0000-\u001f\u007f]/g, (c) => String.fromCharCode(c === "\u007f" ? 0x2421 : 0x2400 + c.charCodeAt(0)));
+  return name.replace(
+    /[\u0000-\u001f\u007f]/g,
+    (c) => CONTROL_MARKS[c] ?? String.fromCharCode(c === "\u007f" ? 0x2421 : 0x2400 + c.charCodeAt(0)),
+  );
 }

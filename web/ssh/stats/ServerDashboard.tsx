@@ -56,7 +56,7 @@ export function ServerDashboard() {
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
-      <header className="flex h-10 shrink-0 items-center gap-3 border-b border-border px-4">
+      <header data-testid="dashboard-header" className="flex h-10 shrink-0 items-center gap-3 border-b border-border px-4">
         <h1 className="text-[14px] font-bold text-[var(--text)]">{server.name}</h1>
         {os && <span className="text-[11px] text-muted">{os}</span>}
         <span className="flex-1" />
