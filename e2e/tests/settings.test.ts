@@ -6,15 +6,18 @@ import { By, Key, until, type WebElement } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startApp, startDisplay, type App, type Display } from "../harness/index.js";
 import { startKeyring, type Keyring } from "../harness/keyring.js";
-import { currentPath } from "../harness/terminalPage.js";
+import { startSshd, type Sshd } from "../harness/sshd.js";
+import { addServer, currentPath, goTo } from "../harness/terminalPage.js";
 
-// Settings in the real window: choices apply at once and survive a restart of the application;
+// Settings in the real window: choices apply at once (a terminal opened after the change uses them)
+// and survive a restart of the application;
 // the AI key goes to the desktop's keyring, never into the page's storage.
 describe("Settings in window main", () => {
   let display: Display;
   let keyring: Keyring;
   let dataDir: string;
   let app: App | undefined;
+  let sshd: Sshd | undefined;
 
   beforeAll(async () => {
     display = await startDisplay();
@@ -25,6 +28,7 @@ describe("Settings in window main", () => {
 
   afterAll(async () => {
     await app?.close();
+    await sshd?.dispose();
     await keyring?.stop();
     await display?.stop();
     if (dataDir) rmSync(dataDir, { recursive: true, force: true });
@@ -75,10 +79,10 @@ describe("Settings in window main", () => {
     const size = await find(By.xpath('//label[contains(., "Size —")]//input[@type="range"]'), "no font size slider");
     await size.sendKeys(Key.ARROW_RIGHT, Key.ARROW_RIGHT, Key.ARROW_RIGHT);
     await driver().wait(async () => (await previewStyle()).fontSize === "16px", 5_000, "the preview did not take the new size");
-    await driver().findElement(By.css('select[aria-label="Colour Scheme"] option[value="Dracula"]')).click();
-    await driver().wait(async () => (await previewStyle()).background === "rgb(40, 42, 54)", 5_000, "the preview did not take the scheme");
+    await driver().findElement(By.css('select[aria-label="Colour Scheme"] option[value="Solarized Dark"]')).click();
+    await driver().wait(async () => (await previewStyle()).background === "rgb(0, 43, 54)", 5_000, "the preview did not take the scheme");
     expect(await stored("win.terminal.fontSize")).toBe("16");
-    expect(await stored("win.terminal.colorScheme")).toBe('"Dracula"');
+    expect(await stored("win.terminal.colorScheme")).toBe('"Solarized Dark"');
 
     // Escape closes Settings, back to where it was opened.
     await driver().actions().sendKeys(Key.ESCAPE).perform();
@@ -89,8 +93,21 @@ describe("Settings in window main", () => {
     await openSettings();
     await openSection("Terminal");
     expect(await find(By.xpath('//span[normalize-space()="Size — 16pt"]'), "the stored size was not shown")).toBeTruthy();
-    expect(await previewStyle()).toEqual({ background: "rgb(40, 42, 54)", fontSize: "16px", color: "rgb(248, 248, 242)" });
-    expect(await driver().findElement(By.css('select[aria-label="Colour Scheme"]')).getAttribute("value")).toBe("Dracula");
+    expect(await previewStyle()).toEqual({ background: "rgb(0, 43, 54)", fontSize: "16px", color: "rgb(131, 148, 150)" });
+    expect(await driver().findElement(By.css('select[aria-label="Colour Scheme"]')).getAttribute("value")).toBe("Solarized Dark");
+
+    // A terminal opened now is drawn in the chosen scheme and size.
+    sshd = await startSshd();
+    const id = `settings-${Date.now()}`;
+    await addServer(app!, { id, name: "settings fixture", host: sshd.host, port: sshd.port, username: sshd.user });
+    await goTo(app!, `/terminal/${id}`);
+    const terminal = () =>
+      driver().executeScript<{ colour: string; fontSize: string } | null>(
+        `const rows = document.querySelector(".xterm-rows");
+         return rows ? { colour: getComputedStyle(rows).color, fontSize: getComputedStyle(rows).fontSize } : null;`,
+      );
+    await driver().wait(async () => (await terminal()) !== null, 15_000, "no terminal was drawn");
+    expect(await terminal()).toEqual({ colour: "rgb(131, 148, 150)", fontSize: "16px" });
   });
 
   it("saves the AI key in the keyring, not in the page's storage, and shows it again after a restart", async () => {
