@@ -1,6 +1,6 @@
 // Draws only the tree rows in view (plus a margin), inside the sections that hold them, with
 // spacers standing in for the rest, so a tree of thousands of servers costs what a screenful does.
-import { Fragment, useRef, type ReactNode } from "react";
+import { Fragment, useCallback, useRef, type ReactNode } from "react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { SectionFrame } from "./GroupSection";
 import { nestSlice, ROW_HEIGHT, type SliceNode, type TreeRow } from "./treeRows";
@@ -19,11 +19,14 @@ const OVERSCAN_ROWS = 12;
 
 export function VirtualTree({ rows, highlightedGroupId, renderRow, footer, className }: VirtualTreeProps) {
   const scroller = useRef<HTMLDivElement>(null);
+  // Stable while the rows are, so scrolling does not recompute every row's position.
+  const estimateSize = useCallback((index: number) => ROW_HEIGHT[rows[index]!.kind], [rows]);
+  const getItemKey = useCallback((index: number) => rows[index]!.key, [rows]);
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scroller.current,
-    estimateSize: (index) => ROW_HEIGHT[rows[index]!.kind],
-    getItemKey: (index) => rows[index]!.key,
+    estimateSize,
+    getItemKey,
     overscan: OVERSCAN_ROWS,
     useFlushSync: false,
   });
