@@ -18,7 +18,7 @@ import { handleDropOnGroup, moveGroup } from "./moves";
 import { ServerContextMenu } from "./ServerContextMenu";
 import { ServerListItem } from "./ServerListItem";
 import { refusalOf, useCloudRefusals } from "../../cloud/refusals";
-import { buildTree, sameId } from "./tree";
+import { placeServers, sameId, treeOf } from "./tree";
 import { flattenTree, UNGROUPED_KEY, type TreeRow } from "./treeRows";
 import { useDragAndDrop, type DragItem } from "./useDragAndDrop";
 import { VirtualTree } from "./VirtualTree";
@@ -87,7 +87,8 @@ export function Sidebar() {
   const [resizing, setResizing] = useState(false);
   const { drag, hover, startPress } = useDragAndDrop(applyDrop);
 
-  const tree = useMemo(() => buildTree(servers, groups, search), [servers, groups, search]);
+  const placed = useMemo(() => placeServers(servers, groups), [servers, groups]);
+  const tree = useMemo(() => treeOf(placed, search), [placed, search]);
   const showUngrouped = tree.ungrouped.length > 0 || groups.length > 0;
   const rows = useMemo(
     () => flattenTree(tree, { isCollapsed: (key, hasParent) => collapsed[key] ?? hasParent, showUngrouped }),

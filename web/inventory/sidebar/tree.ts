@@ -110,32 +110,53 @@ export function isDrawnAtTop(group: ServerGroup, groups: readonly ServerGroup[])
   return effectiveParents(groups).get(group) === undefined;
 }
 
-export function buildTree(servers: readonly Server[], groups: readonly ServerGroup[], search: string): InventoryTree {
-  const visible = byOrderIndex(servers.filter((server) => matchesSearch(server, search)));
+/**
+ * Everything about the tree that does not depend on the search: each server placed in its group
+ * and sorted, the groups' drawing parents, and each server's text to search in. Made once per
+ * change of the lists, so a keystroke in the search only filters.
+ */
+export interface PlacedInventory {
+  sortedGroups: ServerGroup[];
+  parents: Map<ServerGroup, ServerGroup | undefined>;
+  /** Servers of each group, and of none (key null), by order index. */
+  members: Map<ServerGroup | null, Server[]>;
+  searchText: Map<Server, string>;
+}
+
+export function placeServers(servers: readonly Server[], groups: readonly ServerGroup[]): PlacedInventory {
   const sortedGroups = byOrderIndex(groups);
   // Sorted first, so that among groups sharing a name or an id the first in drawing order is found.
   const lookup = makeGroupLookup(sortedGroups);
   const parents = effectiveParents(sortedGroups, lookup);
-
-  const nodes = new Map<ServerGroup, GroupNode>(
-    sortedGroups.map((group) => [group, { group, servers: [], children: [] }] as const),
-  );
-  const ungrouped: Server[] = [];
-  for (const server of visible) {
-    const group = groupOfServer(server, lookup);
-    const node = group && nodes.get(group);
-    if (node) node.servers.push(server);
-    else ungrouped.push(server);
+  const members = new Map<ServerGroup | null, Server[]>([[null, []]]);
+  for (const group of sortedGroups) members.set(group, []);
+  const searchText = new Map<Server, string>();
+  for (const server of byOrderIndex(servers)) {
+    members.get(groupOfServer(server, lookup) ?? null)!.push(server);
+    // A NUL between the two keeps a typed search from matching across them.
+    searchText.set(server, `${server.name.toLowerCase()}\u0000${server.host.toLowerCase()}`);
   }
+  return { sortedGroups, parents, members, searchText };
+}
 
+export function treeOf(placed: PlacedInventory, search: string): InventoryTree {
+  const needle = search.toLowerCase();
+  const visible = (list: Server[]) => (search === "" ? list : list.filter((server) => placed.searchText.get(server)!.includes(needle)));
+  const nodes = new Map<ServerGroup, GroupNode>(
+    placed.sortedGroups.map((group) => [group, { group, servers: visible(placed.members.get(group)!), children: [] }] as const),
+  );
   const roots: GroupNode[] = [];
-  for (const group of sortedGroups) {
+  for (const group of placed.sortedGroups) {
     const node = nodes.get(group)!;
-    const parent = parents.get(group);
+    const parent = placed.parents.get(group);
     if (parent) nodes.get(parent)!.children.push(node);
     else roots.push(node);
   }
-  return { roots, ungrouped };
+  return { roots, ungrouped: visible(placed.members.get(null)!) };
+}
+
+export function buildTree(servers: readonly Server[], groups: readonly ServerGroup[], search: string): InventoryTree {
+  return treeOf(placeServers(servers, groups), search);
 }
 
 /** Whether group `a` lies somewhere below group `b`. A parent chain that loops answers false. */
