@@ -48,6 +48,47 @@ describe("AI key field", () => {
     expect(field().value).toBe("sk-new");
   });
 
+  it("saves one value at a time: keys typed while the keyring answers are saved next as the latest text", async () => {
+    const answers: (() => void)[] = [];
+    fakeHost.fail("keychain_load", "Keyring load failed: No matching entry found in secure storage");
+    fakeHost.on("keychain_save", () => new Promise<void>((resolve) => answers.push(() => resolve())));
+    render(<AiSettings />);
+    for (const text of ["s", "sk", "sk-", "sk-a"]) fireEvent.change(field(), { target: { value: text } });
+    await waitFor(() => expect(answers).toHaveLength(1));
+    expect(fakeHost.callsOf("keychain_save").map((args) => args.value)).toEqual(["s"]);
+    await act(async () => answers[0]!());
+    await waitFor(() => expect(answers).toHaveLength(2));
+    await act(async () => answers[1]!());
+    expect(fakeHost.callsOf("keychain_save").map((args) => args.value)).toEqual(["s", "sk-a"]);
+  });
+
+  it("still saves the latest text when the section closes while an earlier save runs", async () => {
+    const answers: (() => void)[] = [];
+    fakeHost.fail("keychain_load", "Keyring load failed: No matching entry found in secure storage");
+    fakeHost.on("keychain_save", () => new Promise<void>((resolve) => answers.push(() => resolve())));
+    const view = render(<AiSettings />);
+    fireEvent.change(field(), { target: { value: "sk" } });
+    fireEvent.change(field(), { target: { value: "sk-ant-whole" } });
+    view.unmount();
+    await waitFor(() => expect(answers).toHaveLength(1));
+    answers[0]!();
+    await waitFor(() => expect(fakeHost.callsOf("keychain_save").map((args) => args.value)).toEqual(["sk", "sk-ant-whole"]));
+  });
+
+  it("reports only the latest save: a failure followed by a stored value clears the note", async () => {
+    let calls = 0;
+    fakeHost.fail("keychain_load", "Keyring load failed: No matching entry found in secure storage");
+    fakeHost.on("keychain_save", () => {
+      if (++calls === 1) throw "Keyring save failed: Couldn't access platform secure storage: the keyring is locked";
+      return null;
+    });
+    render(<AiSettings />);
+    fireEvent.change(field(), { target: { value: "a" } });
+    expect(await screen.findByText(/Not saved/)).toBeInTheDocument();
+    fireEvent.change(field(), { target: { value: "ab" } });
+    await waitFor(() => expect(screen.queryByText(/Not saved/)).toBeNull());
+  });
+
   it("hides the key until shown", async () => {
     renderWithStoredKey(null);
     expect(field()).toHaveAttribute("type", "password");

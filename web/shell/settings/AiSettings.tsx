@@ -1,5 +1,6 @@
 import { Eye, EyeOff, Sparkles } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
+import { createLatestValueSaver, type LatestValueSaver } from "./latestValueSaver";
 import { loadAiKey, saveAiKey } from "./aiKeyCredential";
 import { testAiKey } from "./aiKeyTest";
 import { ACCENT_BUTTON, DANGER_BUTTON, DISABLED_LOOK, NEUTRAL_BUTTON } from "./buttonLooks";
@@ -25,7 +26,11 @@ function ApiKeyCard() {
   const [testing, setTesting] = useState(false);
   const [result, setResult] = useState<string | null>(null);
   const typed = useRef(false);
-  const saves = useRef(0);
+  const saver = useRef<LatestValueSaver | null>(null);
+  // Outlives the section: a save still waiting when it closes is made all the same.
+  saver.current ??= createLatestValueSaver(saveAiKey, (failure) =>
+    setSaveError(failure === null ? null : typeof failure === "string" ? failure : "Keyring save failed"),
+  );
 
   useEffect(() => {
     let live = true;
@@ -41,11 +46,7 @@ function ApiKeyCard() {
   const change = (value: string) => {
     typed.current = true;
     setApiKey(value);
-    const save = ++saves.current;
-    saveAiKey(value).then(
-      () => save === saves.current && setSaveError(null),
-      (error: unknown) => save === saves.current && setSaveError(typeof error === "string" ? error : "Keyring save failed"),
-    );
+    saver.current!.save(value);
   };
 
   const runTest = async () => {
