@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { execFileSync } from "node:child_process";
-import { chmodSync } from "node:fs";
+import { chmodSync, rmSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
 import { By } from "selenium-webdriver";
@@ -54,6 +54,8 @@ describe("SFTP browser in the window", () => {
   afterAll(async () => {
     await app?.close();
     await sshd?.dispose();
+    // The fixture's folder outlives the server; its 10,000 files go here.
+    if (tree) rmSync(tree, { recursive: true, force: true });
     await keyring?.stop();
     await display?.stop();
   });
