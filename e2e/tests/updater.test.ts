@@ -89,7 +89,7 @@ describe("updating the application", () => {
   });
 
   // An installation of 1.0.36 in its own folder; runs it until every instance (a restarted one too) has ended.
-  async function runInstalled(name: string, manifest: string) {
+  async function runInstalled(name: string, manifest: string, pageScript = PAGE_SCRIPT) {
     const install = join(dir, name);
     mkdirSync(join(install, "versions", "1.0.36"), { recursive: true });
     await run("tar", ["-xzf", oldArchive, "-C", join(install, "versions", "1.0.36")]);
@@ -97,7 +97,7 @@ describe("updating the application", () => {
     const settings = join(dir, `${name}-settings.json`);
     writeFileSync(settings, JSON.stringify({ endpoints: [`${server.origin}/${manifest}`], pubkey: publicKey, caFile: server.caFile }));
     const script = join(dir, `${name}.js`);
-    writeFileSync(script, PAGE_SCRIPT);
+    writeFileSync(script, pageScript);
 
     const child = spawn(
       join(install, "current", "vintral"),
@@ -112,7 +112,7 @@ describe("updating the application", () => {
     const reports = output
       .split("\n")
       .filter((line) => line.startsWith("report "))
-      .map((line) => JSON.parse(line.slice("report ".length)) as { version?: string; banner?: string });
+      .map((line) => JSON.parse(line.slice("report ".length)) as { version?: string; banner?: string; [key: string]: unknown });
     return {
       reports,
       versions: () => readdirSync(join(install, "versions")).sort(),
@@ -142,5 +142,37 @@ describe("updating the application", () => {
     expect(reports.at(-1)).toEqual({ banner: "Vintral v1.0.37 is availableUpdate failed. Check settings." });
     expect(current()).toBe("versions/1.0.36");
     expect(versions()).toEqual(["1.0.36"]);
+  });
+
+  it("runs one download at a time and refuses unknown releases and foreign channels", async () => {
+    const { reports, versions, current } = await runInstalled(
+      "concurrent",
+      "latest.json",
+      `(async () => {
+        const ipc = window.__VINTRAL_IPC__;
+        const settle = (p) => p.then(() => "resolved", (e) => String(e));
+        const channel = async (name) => (await ipc.listen(name, () => {}), name);
+        const update = await ipc.invoke("plugin:updater|check", {});
+        const [a, b] = [await channel("channel:e2e-1"), await channel("channel:e2e-2")];
+        const install = (onEvent, rid) => settle(ipc.invoke("plugin:updater|download_and_install", { onEvent, rid }));
+        const first = install(a, update.rid);
+        const second = install(b, update.rid);
+        const results = { first: await first, second: await second };
+        results.unknown = await install(a, 9999);
+        results.foreignChannel = await install("rdp-status", update.rid);
+        await ipc.invoke("plugin:probe|report", results);
+        ipc.invoke("plugin:process|exit", { code: 0 });
+      })();`,
+    );
+    expect(reports).toEqual([
+      {
+        first: "resolved",
+        second: "An update download is already running",
+        unknown: "The update is not known (closed or never checked)",
+        foreignChannel: "invalid args `onEvent` for command `download_and_install`: expected a progress channel",
+      },
+    ]);
+    expect(current()).toBe("versions/1.0.37");
+    expect(versions()).toEqual(["1.0.36", "1.0.37"]);
   });
 });

@@ -16,6 +16,7 @@ struct FetchRequest {
   // Slower than this for that long ends the transfer: a stalled server cannot hold it forever.
   long low_speed_bytes_per_second = 512;
   long low_speed_seconds = 30;
+  long total_timeout_seconds = 0;  // 0: none (large downloads rely on the low-speed limit)
   std::string ca_file;  // test hosts only: the one CA to trust instead of the system's
   std::string user_agent;
   // Told once when a success response's body starts (its announced length, if any), then per chunk.

@@ -48,7 +48,9 @@ std::variant<std::optional<FoundUpdate>, std::string> check_for_update(const Upd
   if (!running) return std::string(kInvalidReleaseText);
   // Endpoints are tried in order; the first one that answers with a manifest decides.
   for (const auto& endpoint : config.endpoints) {
-    auto fetched = https_get(request_for(config, endpoint, "application/json", config.max_manifest_bytes));
+    FetchRequest request = request_for(config, endpoint, "application/json", config.max_manifest_bytes);
+    request.total_timeout_seconds = config.manifest_timeout_seconds;
+    auto fetched = https_get(request);
     auto* response = std::get_if<FetchResponse>(&fetched);
     if (response == nullptr) continue;
     if (response->status == 204) return std::optional<FoundUpdate>();
@@ -78,6 +80,7 @@ std::variant<VerifiedRelease, std::string> download_release(const UpdaterConfig&
   auto fetched = https_get(request);
   if (auto* error = std::get_if<std::string>(&fetched)) return download_failed_text(*error);
   std::string bytes = std::move(std::get<FetchResponse>(fetched).body);
+  if (callbacks.on_finished) callbacks.on_finished();
 
   const auto& verified = std::get<MinisignSignature>(signature);
   const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());

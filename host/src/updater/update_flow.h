@@ -23,6 +23,7 @@ struct UpdaterConfig {
   std::size_t max_release_bytes = std::size_t{512} << 20;
   long connect_timeout_seconds = 20;
   long low_speed_seconds = 30;
+  long manifest_timeout_seconds = 60;  // the manifest is small: a trickling server gets this long
 };
 
 // From the plug-in settings {"endpoints": [...], "pubkey": "...", "caFile"?: "..."}.
@@ -40,6 +41,7 @@ std::variant<std::optional<FoundUpdate>, std::string> check_for_update(const Upd
 struct DownloadCallbacks {
   std::function<void(std::optional<std::uint64_t> content_length)> on_start;
   std::function<void(std::size_t chunk_length)> on_chunk;
+  std::function<void()> on_finished;  // the whole file is in memory; its check comes next
 };
 
 struct VerifiedRelease {

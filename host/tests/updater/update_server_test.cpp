@@ -120,6 +120,10 @@ TEST_F(UpdateServer, ChecksRejectBadEndpointsAndManifests) {
   for (const char* path : {"broken.json", "huge.json", "missing.json", "status/500", "redirect-http/elsewhere.json"})
     EXPECT_EQ(rejection(config_for(path)), kInvalidReleaseText) << path;
 
+  UpdaterConfig trickled = config_for("stall/elsewhere.json");
+  trickled.manifest_timeout_seconds = 1;
+  EXPECT_EQ(rejection(trickled), kInvalidReleaseText) << "a manifest that never finishes";
+
   UpdaterConfig untrusted = config_for("elsewhere.json");
   untrusted.ca_file.clear();  // the system's CAs do not know the test CA
   EXPECT_EQ(rejection(untrusted), kInvalidReleaseText);
@@ -131,16 +135,24 @@ TEST_F(UpdateServer, DownloadsReportProgressAndCheckTheSignature) {
   ASSERT_TRUE(update);
   std::optional<std::uint64_t> announced;
   std::size_t received = 0;
-  auto outcome = download_release(config_for(""), *update, {[&](auto length) { announced = length; },
-                                                            [&](std::size_t length) { received += length; }});
+  std::size_t received_when_finished = 0;
+  int finished = 0;
+  auto outcome = download_release(config_for(""), *update,
+                                  {[&](auto length) { announced = length; }, [&](std::size_t length) { received += length; },
+                                   [&] {
+                                     ++finished;
+                                     received_when_finished = received;
+                                   }});
   ASSERT_TRUE(std::holds_alternative<VerifiedRelease>(outcome)) << std::get<std::string>(outcome);
   EXPECT_EQ(std::get<VerifiedRelease>(outcome).bytes, content);
   EXPECT_EQ(announced, content.size());
   EXPECT_EQ(received, content.size());
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(received_when_finished, content.size());
 
   auto unannounced = found(config_for(publish("unannounced", "1.0.37", content, "no-length/")));
   announced = 1;
-  outcome = download_release(config_for(""), *unannounced, {[&](auto length) { announced = length; }, nullptr});
+  outcome = download_release(config_for(""), *unannounced, {[&](auto length) { announced = length; }, nullptr, nullptr});
   ASSERT_TRUE(std::holds_alternative<VerifiedRelease>(outcome));
   EXPECT_FALSE(announced);
 }

@@ -36,6 +36,7 @@ std::uint32_t g_next_rid = 1;                                       // guarded b
 std::atomic<bool> g_busy{false};
 
 constexpr std::string_view kChannelPrefix = "channel:";
+constexpr std::size_t kMaxPending = 8;
 
 UpdaterConfig current_config() {
   const AppConfig& config = app_context().config;
@@ -128,12 +129,13 @@ void start_download(const std::string& command, const Json& args, Resolver reply
       g_busy = false;
       reply(std::move(result));
     };
+    std::future<void> taken;
     updater::DownloadCallbacks callbacks{[&channel](auto length) { channel.started(length); },
-                                         [&channel](std::size_t length) { channel.chunk(length); }};
+                                         [&channel](std::size_t length) { channel.chunk(length); },
+                                         [&channel, &taken] { taken = channel.finished(); }};
     auto downloaded = updater::download_release(config, pending->update, callbacks);
     if (auto* error = std::get_if<std::string>(&downloaded)) return finish(CommandResult::failure(*error));
     auto bytes = std::make_shared<const std::string>(std::move(std::get<updater::VerifiedRelease>(downloaded).bytes));
-    auto taken = channel.finished();
     if (!install) {
       std::lock_guard guard(pending->lock);
       pending->downloaded = bytes;
@@ -141,7 +143,7 @@ void start_download(const std::string& command, const Json& args, Resolver reply
       return finish(CommandResult::failure(failure));
     }
     // The page hears "Finished" before the call resolves, so it never goes back to "installing".
-    taken.wait_for(std::chrono::seconds(5));
+    if (taken.valid()) taken.wait_for(std::chrono::seconds(5));
     finish(CommandResult::success());
   });
 }
@@ -170,6 +172,8 @@ Plugin updater_plugin() {
         std::lock_guard guard(g_lock);
         rid = g_next_rid++;
         g_pending[rid] = pending;
+        // Pages that never close their handles (a reload drops them) keep only the latest few.
+        while (g_pending.size() > kMaxPending) g_pending.erase(g_pending.begin());
       }
       reply(CommandResult::success(updater::update_metadata(rid, config, pending->update)));
     });
