@@ -39,7 +39,8 @@ describe("the bridge between page and host", () => {
       ["plugin:window|set_title", { label: "main" }, { ok: false, error: "Command plugin:window|set_title not allowed by ACL" }],
       ["plugin:fs|read_file", {}, { ok: false, error: "Command plugin:fs|read_file not allowed by ACL" }],
       ["plugin:menu|new", {}, { ok: false, error: "Command plugin:menu|new is not offered by this shell" }],
-      ["plugin:updater|check", {}, { ok: false, error: "Command plugin:updater|check is not offered by this shell" }],
+      // A build without an update address (the default) offers no updates.
+      ["plugin:updater|check", {}, { ok: false, error: "Updater does not have any endpoints set." }],
       ["plugin:opener|open_url", { url: "file:///etc/passwd" }, { ok: false, error: expect.stringMatching(/^Not allowed to open/) }],
       ["plugin:window|minimize", { label: "other" }, { ok: false, error: "window not found: other" }],
     ];
