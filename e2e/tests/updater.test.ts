@@ -158,6 +158,7 @@ describe("updating the application", () => {
         const first = install(a, update.rid);
         const second = install(b, update.rid);
         const results = { first: await first, second: await second };
+        results.installBeforeDownload = await settle(ipc.invoke("plugin:updater|install", { rid: update.rid }));
         results.unknown = await install(a, 9999);
         results.foreignChannel = await install("rdp-status", update.rid);
         await ipc.invoke("plugin:probe|report", results);
@@ -168,11 +169,35 @@ describe("updating the application", () => {
       {
         first: "resolved",
         second: "An update download is already running",
+        installBeforeDownload: "invalid updater binary format",
         unknown: "The update is not known (closed or never checked)",
         foreignChannel: "invalid args `onEvent` for command `download_and_install`: expected a progress channel",
       },
     ]);
     expect(current()).toBe("versions/1.0.37");
     expect(versions()).toEqual(["1.0.36", "1.0.37"]);
+  });
+
+  it("installs a release fetched by a separate download", async () => {
+    const { reports, current } = await runInstalled(
+      "two-step",
+      "latest.json",
+      `(async () => {
+        const ipc = window.__VINTRAL_IPC__;
+        const events = [];
+        await ipc.listen("channel:e2e-steps", (e) => events.push(e.payload.event));
+        const update = await ipc.invoke("plugin:updater|check", {});
+        await ipc.invoke("plugin:updater|download", { onEvent: "channel:e2e-steps", rid: update.rid });
+        await ipc.invoke("plugin:updater|install", { rid: update.rid });
+        await ipc.invoke("plugin:resources|close", { rid: update.rid });
+        const closed = await ipc.invoke("plugin:updater|install", { rid: update.rid }).then(() => "resolved", String);
+        await ipc.invoke("plugin:probe|report", { first: events[0], last: events.at(-1), closed });
+        ipc.invoke("plugin:process|exit", { code: 0 });
+      })();`,
+    );
+    expect(reports).toEqual([
+      { first: "Started", last: "Finished", closed: "The update is not known (closed or never checked)" },
+    ]);
+    expect(current()).toBe("versions/1.0.37");
   });
 });
