@@ -148,4 +148,29 @@ describe("SFTP browser in the window", () => {
         `load ${loadavg().map((l) => l.toFixed(2)).join(" ")}`,
     );
   });
+
+  it("after a refused connect shows the host's text, and Retry connects again once the server is back", async () => {
+    const downId = `${serverId}-down`;
+    await addServer(app, { id: downId, name: "down fixture", host: sshd.host, port: sshd.port, username: sshd.user });
+    const saved = await app.invoke("keychain_save", { service: `vintral.server.password.${downId}`, key: downId, value: sshd.password });
+    expect(saved).toEqual({ ok: true, value: null });
+    await sshd.stop();
+    try {
+      await goTo(app, `/files/${downId}`);
+      await app.driver.wait(async () => (await bodyText()).includes("SFTP Error"), 30_000, "no error card");
+      expect(await bodyText()).toMatch(/TCP connect failed: .+/);
+    } finally {
+      await sshd.restart();
+    }
+    const failed = (await sessions(app)).filter((s) => s.serverId === downId);
+    expect(failed).toEqual([expect.objectContaining({ status: "error" })]);
+
+    await app.driver.findElement(By.xpath("//button[normalize-space()='Retry']")).click();
+    await waitForNames(app, (names) => names.includes("tmp"), "Retry did not list /", 30_000).catch(async (e) => {
+      throw new Error(`${e}\n${await bodyText()}\n${JSON.stringify(await sessions(app))}`);
+    });
+    const now = (await sessions(app)).filter((s) => s.serverId === downId);
+    expect(now).toEqual([expect.objectContaining({ status: "connected" })]);
+    expect(now[0]!.id).not.toBe(failed[0]!.id);
+  });
 });

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { MemoryRouter, Route, Routes } from "react-router";
+import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeHost } from "../../test/fakeHost";
 import { makeServer, makeSession } from "../../test/records";
@@ -41,11 +41,16 @@ async function flush(): Promise<void> {
   });
 }
 
-function renderBrowser(path = "/files/srv-1") {
+function GoTo({ path }: { path: string }) {
+  const navigate = useNavigate();
+  return <button onClick={() => navigate(path)}>go {path}</button>;
+}
+
+function renderBrowser(path = "/files/srv-1", other = "/files/srv-2") {
   return render(
     <MemoryRouter initialEntries={[path]}>
       <Routes>
-        <Route path="/files/:id" element={<SftpBrowser />} />
+        <Route path="/files/:id" element={<><SftpBrowser /><GoTo path={other} /></>} />
       </Routes>
     </MemoryRouter>,
   );
@@ -189,6 +194,23 @@ describe("SFTP browser: navigation and listings", () => {
     expect(fakeHost.callsOf("sftp_list").map((c) => c.path)).toEqual([
       "/", "/var", "/var/log", "/var/log/my logs", "/var/log", "/var", "/",
     ]);
+  });
+
+  it("another server's route starts again at / with that server's session", async () => {
+    const other = makeServer({ id: "srv-2", name: "db1" });
+    useAppStore.setState((state) => ({
+      servers: [...state.servers, other],
+      sessions: [...state.sessions, makeSession({ id: "live-2", server: other, status: "connected" })],
+    }));
+    renderBrowser();
+    await flush();
+    fireEvent.doubleClick(row("var"));
+    await flush();
+    fireEvent.click(screen.getByText("go /files/srv-2"));
+    await flush();
+    expect(crumbs()).toEqual([]);
+    expect(fakeHost.callsOf("sftp_list").at(-1)).toEqual({ id: "live-2", path: "/" });
+    expect(names()).toEqual(["var", "notes"]);
   });
 
   it("a click selects a row and shows its details; double-clicking a file only selects it", async () => {

@@ -35,6 +35,11 @@ function openFailed(error: unknown): void {
 /** The screen at /files/:id (a server id): the server's remote files over SFTP. */
 export function SftpBrowser() {
   const { id = "" } = useParams();
+  // Another server starts afresh at "/": a path of one server means nothing on another.
+  return <ServerFiles key={id} id={id} />;
+}
+
+function ServerFiles({ id }: { id: string }) {
   const navigate = useNavigate();
   const server = useAppStore((state) => state.servers.find((s) => s.id === id));
   const session = useAppStore((state) => pickServerSession(state.sessions, id));

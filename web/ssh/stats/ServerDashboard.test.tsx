@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { MemoryRouter, Route, Routes, useLocation } from "react-router";
+import { MemoryRouter, Route, Routes, useLocation, useNavigate } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeHost } from "../../test/fakeHost";
 import { makeServer, makeSession } from "../../test/records";
@@ -15,11 +15,16 @@ function Location() {
   return <output data-testid="location">{useLocation().pathname}</output>;
 }
 
+function GoTo({ path }: { path: string }) {
+  const navigate = useNavigate();
+  return <button onClick={() => navigate(path)}>go {path}</button>;
+}
+
 function renderDashboard(path = "/dashboard/srv-1") {
   return render(
     <MemoryRouter initialEntries={[path]}>
       <Routes>
-        <Route path="/dashboard/:id" element={<ServerDashboard />} />
+        <Route path="/dashboard/:id" element={<><ServerDashboard /><GoTo path="/dashboard/srv-2" /></>} />
         <Route path="*" element={<Location />} />
       </Routes>
     </MemoryRouter>,
@@ -103,6 +108,24 @@ describe("ServerDashboard", () => {
     await advance();
     expect(fakeHost.callsOf("ssh_disconnect")).toEqual([{ id: "s1" }]);
     expect(screen.getByText("Server Offline")).toBeInTheDocument();
+  });
+
+  it("another server's route starts an empty CPU history", async () => {
+    fakeHost.on("ssh_get_stats", () => makeStats());
+    const other = makeServer({ id: "srv-2", name: "db1" });
+    resetAppStore({
+      servers: [server, other],
+      sessions: [makeSession({ id: "s1", server, status: "connected" }), makeSession({ id: "s2", server: other, status: "connected" })],
+    });
+    renderDashboard();
+    await advance();
+    await advance(2000);
+    expect(screen.getByTestId("cpu-history")).toHaveAttribute("data-points", "2");
+    fireEvent.click(screen.getByText("go /dashboard/srv-2"));
+    await advance();
+    expect(screen.getByRole("heading", { name: "db1" })).toBeInTheDocument();
+    expect(screen.queryByTestId("cpu-history")).toBeNull();
+    expect(fakeHost.callsOf("ssh_get_stats").at(-1)).toEqual({ id: "s2" });
   });
 
   it.each([

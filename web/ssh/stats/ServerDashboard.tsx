@@ -19,6 +19,11 @@ function logFailure(error: unknown): void {
 /** The screen at /dashboard/:id (a server id): live figures of the server's SSH session. */
 export function ServerDashboard() {
   const { id = "" } = useParams();
+  // Another server's dashboard starts with an empty history rather than continuing this one's.
+  return <Dashboard key={id} id={id} />;
+}
+
+function Dashboard({ id }: { id: string }) {
   const navigate = useNavigate();
   const server = useAppStore((state) => state.servers.find((s) => s.id === id));
   const session = useAppStore((state) => pickServerSession(state.sessions, id));
