@@ -62,6 +62,22 @@ describe("SettingsPage", () => {
     expect(screen.getByTestId("where")).toHaveTextContent("/terminal/s1");
   });
 
+  it("goes back only once when Escape repeats before the page is gone", () => {
+    vi.spyOn(window.history, "length", "get").mockReturnValue(3);
+    render(
+      <MemoryRouter initialEntries={["/", "/terminal/s1", "/settings"]} initialIndex={2}>
+        <Routes>
+          <Route path="/settings" element={<SettingsPage />} />
+          <Route path="*" element={<Where />} />
+        </Routes>
+      </MemoryRouter>,
+    );
+    act(() => {
+      for (let i = 0; i < 3; i++) window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" }));
+    });
+    expect(screen.getByTestId("where")).toHaveTextContent("/terminal/s1");
+  });
+
   it("leaves other keys alone", () => {
     renderSettings();
     fireEvent.keyDown(document.body, { key: "Enter" });

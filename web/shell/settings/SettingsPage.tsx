@@ -1,4 +1,4 @@
-import { useEffect, useState, type ComponentType } from "react";
+import { useEffect, useRef, useState, type ComponentType } from "react";
 import { useNavigate } from "react-router";
 import { X } from "lucide-react";
 import { AboutSettings } from "./AboutSettings";
@@ -24,10 +24,16 @@ const SECTION_SCREENS: Readonly<Record<SettingsSectionId, ComponentType>> = {
   about: AboutSettings,
 };
 
-/** Back to where Settings was opened from, or to the start screen when there is nothing to go back to. */
+/**
+ * Back to where Settings was opened from, or to the start screen when there is nothing to go back to.
+ * Only once: going back lands a moment later, and a repeated Escape meanwhile must not go back further.
+ */
 function useCloseSettings(): () => void {
   const navigate = useNavigate();
+  const closing = useRef(false);
   return () => {
+    if (closing.current) return;
+    closing.current = true;
     if (window.history.length > 1) void navigate(-1);
     else void navigate("/");
   };
