@@ -212,12 +212,21 @@ PinnedMethods recorded_host_key_methods(LIBSSH2_SESSION* session, const std::str
   return pinned;
 }
 
-std::string changed_key_type_failure(const std::string& host, std::uint16_t port, const std::string& methods) {
+std::string changed_key_type_failure(const std::string& host, std::uint16_t port, const std::string& methods,
+                                     const std::optional<std::string>& offered) {
   std::string recorded = methods.substr(0, methods.find(','));
   if (recorded.starts_with("rsa-sha2")) recorded = "ssh-rsa";
   return fmt::format(
-      "Host key verification failed: {} no longer offers the {} key recorded in {}; its host key has changed",
-      entry_name(host, port), recorded, known_hosts_path().string());
+      "Host key verification failed: {} no longer offers the {} key recorded in {}; its host key has changed{}",
+      entry_name(host, port), recorded, known_hosts_path().string(),
+      offered ? fmt::format(" (it now offers {})", *offered) : std::string());
+}
+
+std::optional<std::string> describe_host_key(LIBSSH2_SESSION* session) {
+  std::size_t key_length = 0;
+  int key_type = LIBSSH2_HOSTKEY_TYPE_UNKNOWN;
+  if (libssh2_session_hostkey(session, &key_length, &key_type) == nullptr) return std::nullopt;
+  return fmt::format("the {} key {}", key_type_name(key_type), sha256_fingerprint(session));
 }
 
 std::optional<std::string> verify_host_key(LIBSSH2_SESSION* session, const std::string& host, std::uint16_t port) {

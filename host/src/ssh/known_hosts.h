@@ -26,7 +26,12 @@ PinnedMethods recorded_host_key_methods(LIBSSH2_SESSION* session, const std::str
 
 // The failure text when a handshake offering only the recorded key types (`methods`, as from
 // recorded_host_key_methods) found none in common: the server's host key has changed type.
-std::string changed_key_type_failure(const std::string& host, std::uint16_t port, const std::string& methods);
+// `offered` names the key the server offers instead (from describe_host_key), when known.
+std::string changed_key_type_failure(const std::string& host, std::uint16_t port, const std::string& methods,
+                                     const std::optional<std::string>& offered);
+
+// "the <type> key SHA256:<fingerprint>" for the key the server presented in the handshake.
+std::optional<std::string> describe_host_key(LIBSSH2_SESSION* session);
 
 // After the handshake: accepts the server's key when it matches the recorded one, records it when
 // none is recorded for host and port, and otherwise fails (the text names its SHA-256 fingerprint).

@@ -91,6 +91,26 @@ std::optional<std::string> key_login(ConnectRequest& request, LIBSSH2_SESSION* s
   return std::nullopt;
 }
 
+// The key the server presents when any key type may be offered: a second handshake that ends right
+// after the key exchange, so nothing of the user's reaches the server. nullopt when it fails.
+std::optional<std::string> offered_host_key(const ConnectRequest& request, const SshTimings& timings) {
+  TcpConnectResult tcp = tcp_connect(request.host, request.port, timings);
+  if (tcp.socket < 0) return std::nullopt;
+  LIBSSH2_SESSION* raw = libssh2_session_init();
+  if (raw == nullptr) {
+    ::close(tcp.socket);
+    return std::nullopt;
+  }
+  SshConnection connection(raw, tcp.socket);
+  libssh2_session_set_blocking(raw, 1);
+  libssh2_session_set_timeout(raw, static_cast<long>(timings.handshake_limit.count()));
+  if (libssh2_session_handshake(raw, tcp.socket) != 0) return std::nullopt;
+  auto offered = describe_host_key(raw);
+  libssh2_session_set_timeout(raw, static_cast<long>(timings.goodbye_limit.count()));
+  libssh2_session_disconnect(raw, "");
+  return offered;
+}
+
 // Runs every step up to an authenticated connection; the failure text otherwise.
 std::variant<ConnectionPtr, std::string> open_connection(ConnectRequest& request) {
   const SshTimings timings = ssh_timings();
@@ -123,7 +143,7 @@ std::variant<ConnectionPtr, std::string> open_connection(ConnectRequest& request
   if (const int rc = libssh2_session_handshake(session, tcp.socket); rc != 0) {
     // With the key type pinned, a failed key exchange means the server no longer offers that type.
     if (rc == LIBSSH2_ERROR_KEX_FAILURE && !pinned.methods.empty()) {
-      return changed_key_type_failure(request.host, request.port, pinned.methods);
+      return changed_key_type_failure(request.host, request.port, pinned.methods, offered_host_key(request, timings));
     }
     return step_failure("SSH handshake failed", session_error_cause(session, rc));
   }

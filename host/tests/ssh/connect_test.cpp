@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <future>
 #include <set>
 #include <thread>
@@ -17,6 +18,20 @@ namespace vintral::ssh::testing {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The SHA-256 fingerprint OpenSSH's own tool gives for a public key file ("SHA256:...").
+std::string openssh_fingerprint(const std::filesystem::path& public_key) {
+  const std::string command = "ssh-keygen -l -E sha256 -f '" + public_key.string() + "'";
+  FILE* out = ::popen(command.c_str(), "r");
+  if (out == nullptr) return {};
+  char line[512] = {};
+  const bool read = std::fgets(line, sizeof line, out) != nullptr;
+  ::pclose(out);
+  if (!read) return {};
+  const std::string text(line);
+  const auto start = text.find("SHA256:");
+  return start == std::string::npos ? std::string() : text.substr(start, text.find(' ', start) - start);
+}
 
 class SshConnectTest : public SshServerTest {
  protected:
@@ -324,9 +339,14 @@ TEST_F(SshConnectTest, HostKeyOfAnotherTypeIsAChangedKey) {
   args["port"] = server.port();
   auto refused = call("ssh_connect", args);
   ASSERT_FALSE(refused.ok);
+  // The key it offers now is named, from a second handshake that goes no further.
+  const std::string offered = openssh_fingerprint(dir_ / "ecdsa-only" / "keys" / "host_ecdsa.pub");
+  ASSERT_FALSE(offered.empty());
   EXPECT_EQ(refused.value, "Host key verification failed: " + name + " no longer offers the ssh-ed25519 key recorded in " +
-                               known_hosts_.string() + "; its host key has changed");
+                               known_hosts_.string() + "; its host key has changed (it now offers the " +
+                               "ecdsa-sha2-nistp256 key " + offered + ")");
   EXPECT_TRUE(prompts(id).empty());
+  EXPECT_EQ(read_file(known_hosts_), name + " " + spare.substr(0, spare.rfind(' ')) + "\n") << "nothing recorded";
 }
 
 TEST_F(SshConnectTest, ServerWithoutPasswordLoginIsToldAtOnce) {
