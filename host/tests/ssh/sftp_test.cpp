@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <future>
 #include <map>
 #include <thread>
@@ -224,6 +226,33 @@ TEST_F(SftpTest, DownloadReplacesTheLocalFileOnlyWhenComplete) {
             "Remote file open failed: [SFTP(2)] no such file");
 }
 
+TEST_F(SftpTest, LocalWriteFailurePartWayKeepsTheOldFile) {
+  std::string data(5 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 11 + 3);
+  write_file(remote_ / "down.bin", data);
+  owned_by_user(remote_);
+  const fs::path local = dir_ / "down.bin";
+  write_file(local, "previous");
+  // Files of this process may grow to 1 MiB only: the local writes fail part-way through.
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = before;
+  limited.rlim_cur = 1024 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  auto result = sftp("sftp_download", Json{{"remotePath", remote("down.bin")}, {"localPath", local.string()}});
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(result.value, "Local file write failed: File too large");
+  EXPECT_EQ(read_file(local), "previous");
+  std::size_t leftovers = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) leftovers += entry.path().extension() == ".part";
+  EXPECT_EQ(leftovers, 0u);
+  // The session is still good for the next transfer.
+  ASSERT_TRUE(sftp("sftp_download", Json{{"remotePath", remote("down.bin")}, {"localPath", local.string()}}).ok);
+  EXPECT_EQ(read_file(local), data);
+}
+
 TEST_F(SftpTest, UploadReadsToTheEndWhateverSizeTheFileReports) {
   // A pipe reports size 0; 3 MB go through it while the upload reads.
   const fs::path fifo = dir_ / "pipe";
@@ -276,7 +305,7 @@ TEST_F(SftpTest, DownloadKeepsTheTargetsModeAndWritesThroughALink) {
   EXPECT_EQ(read_file(dir_ / "made.txt"), "new content");
 }
 
-TEST_F(SftpTest, SilentServerEndsADownloadWithinTheLimitWhileOtherSessionsGoOn) {
+TEST_F(SftpTest, SilentServerEndsATransferWithinTheLimitWhileOtherSessionsGoOn) {
   SshTimings timings;
   timings.sftp_limit = 3s;
   timings.goodbye_limit = 200ms;
@@ -284,25 +313,37 @@ TEST_F(SftpTest, SilentServerEndsADownloadWithinTheLimitWhileOtherSessionsGoOn) 
   std::string data(8 * 1024 * 1024, 'd');
   write_file(remote_ / "big.bin", data);
   owned_by_user(remote_);
-  Relay relay(sshd()->port);
-  const auto stalled = new_id();
-  auto args = password_args(stalled);
-  args["port"] = relay.port();
-  ASSERT_TRUE(call("ssh_connect", args).ok);
   const fs::path local = dir_ / "big.bin";
-  write_file(local, "previous");
+  // Frozen part-way through: a download after 1 MiB of the file, an upload after a few dozen of
+  // the server's acknowledgements (the local file is read ahead meanwhile and must not hold it up).
+  const std::vector<std::tuple<std::string, std::size_t, std::string>> cases = {
+      {"sftp_download", 1024 * 1024, "Remote file read failed: [Session(-9)]"},
+      {"sftp_upload", 4096, "Upload write failed: [Session(-9)]"},
+  };
+  for (const auto& [command, freeze_after, failure] : cases) {
+    SCOPED_TRACE(command);
+    Relay relay(sshd()->port);
+    const auto stalled = new_id();
+    auto args = password_args(stalled);
+    args["port"] = relay.port();
+    ASSERT_TRUE(call("ssh_connect", args).ok);
+    write_file(local, command == "sftp_download" ? std::string("previous") : data);
 
-  relay.freeze_after(1024 * 1024);  // part-way through the file
-  auto download = std::async(std::launch::async, [&] {
-    return call("sftp_download", Json{{"id", stalled}, {"remotePath", remote("big.bin")}, {"localPath", local.string()}});
-  });
-  // Another session is not held up by the stalled one.
-  EXPECT_TRUE(sftp("sftp_list", Json{{"path", remote_.string()}}).ok);
-  EXPECT_EQ(download.wait_for(0s), std::future_status::timeout) << "the download ended before the other listing";
-  auto result = download.get();
-  ASSERT_FALSE(result.ok);
-  EXPECT_EQ(result.value.get<std::string>().rfind("Remote file read failed: [Session(-9)]", 0), 0u) << result.value;
-  EXPECT_EQ(read_file(local), "previous");
+    relay.freeze_after(freeze_after);
+    auto transfer = std::async(std::launch::async, [&] {
+      return call(command, Json{{"id", stalled}, {"remotePath", remote(command == "sftp_download" ? "big.bin" : "up.bin")},
+                                {"localPath", local.string()}});
+    });
+    // Another session is not held up by the stalled one.
+    EXPECT_TRUE(sftp("sftp_list", Json{{"path", remote_.string()}}).ok);
+    EXPECT_EQ(transfer.wait_for(0s), std::future_status::timeout) << "the transfer ended before the other listing";
+    auto result = transfer.get();
+    ASSERT_FALSE(result.ok);
+    EXPECT_EQ(result.value.get<std::string>().rfind(failure, 0), 0u) << result.value;
+    if (command == "sftp_download") {
+      EXPECT_EQ(read_file(local), "previous");
+    }
+  }
 }
 
 TEST_F(SftpTest, NulInAPathFailsAtOnce) {
