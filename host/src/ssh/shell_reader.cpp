@@ -25,8 +25,8 @@ constexpr std::size_t kEventLimit = 64 * 1024;
 // program's echo of it take turns.
 constexpr std::size_t kWriteTurn = 256 * 1024;
 constexpr milliseconds kBusyPause{10};   // a command has the session in blocking mode
-constexpr milliseconds kIdleWait{50};    // nothing to do: the socket or a command wakes it sooner
 constexpr milliseconds kPausedWait{200}; // output held back: look again whether the page still listens
+constexpr milliseconds kNoWakeFdWait{50};  // the wake-up descriptor could not be made
 
 // One library call on the shell's channel. While a command has the session in blocking mode no call
 // is started (it could wait for the server); that counts as "would block".
@@ -64,7 +64,9 @@ class ShellIo {
         buffer_(kEventLimit) {}
 
   void run() {
+    watch_commands(true);
     const std::string reason = serve();
+    watch_commands(false);
     {
       std::lock_guard guard(output_->lock);
       // A character cut off by the end of the stream shows as a replacement character.
@@ -151,6 +153,20 @@ class ShellIo {
     }
   }
 
+  // Idle, the thread waits without a time limit: the socket, a command of the page (through the
+  // flow) or the end of another thread's blocking scope on this connection wakes it.
+  void watch_commands(bool on) {
+    SshConnection& connection = shell_->channel.connection();
+    std::lock_guard guard(connection.lock);
+    auto& waiters = connection.idle_waiters;
+    if (flow_->wake_fd() < 0) return;
+    if (on) {
+      waiters.push_back(flow_->wake_fd());
+    } else {
+      waiters.erase(std::remove(waiters.begin(), waiters.end(), flow_->wake_fd()), waiters.end());
+    }
+  }
+
   void keep_size(ShellFlow::Size size) {
     std::lock_guard guard(flow_->lock);
     if (!flow_->size) flow_->size = size;  // a newer size asked for meanwhile wins
@@ -214,8 +230,13 @@ class ShellIo {
       if (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND) fds[1].events |= POLLOUT;
       if (fds[1].events == 0) fds[1].events = POLLIN;
     }
-    const milliseconds limit = paused && !writing ? kPausedWait : kIdleWait;
-    ::poll(fds, fds[1].events == 0 ? 1 : 2, static_cast<int>(limit.count()));
+    int limit = -1;
+    if (paused && !writing) {
+      limit = static_cast<int>(kPausedWait.count());
+    } else if (flow_->wake_fd() < 0) {
+      limit = static_cast<int>(kNoWakeFdWait.count());  // nothing could wake it: look now and then
+    }
+    ::poll(fds, fds[1].events == 0 ? 1 : 2, limit);
   }
 
   std::shared_ptr<ShellChannel> shell_;

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <thread>
 
 #include "ssh/ssh_timings.h"
@@ -55,6 +56,8 @@ BlockingScope::~BlockingScope() {
   libssh2_session_set_timeout(connection_.session, 0);
   libssh2_session_set_blocking(connection_.session, 0);
   connection_.blocking = false;
+  const std::uint64_t one = 1;
+  for (const int fd : connection_.idle_waiters) (void)!::write(fd, &one, sizeof one);
 }
 
 void send_goodbye_and_shut(SshConnection& connection) {

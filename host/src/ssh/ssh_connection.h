@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace vintral::ssh {
 
@@ -28,6 +29,10 @@ struct SshConnection {
   // (`blocking_scopes` counts them), so a shell write during a transfer does not switch it off.
   bool blocking = true;
   int blocking_scopes = 0;
+  // Wake-up descriptors (eventfds) of threads that wait on the socket without a time limit. A
+  // command's blocking scope may read their data into the library's buffers, where the socket no
+  // longer shows it, so they are woken when the last scope closes. Guarded by `lock`.
+  std::vector<int> idle_waiters;
 };
 
 using ConnectionPtr = std::shared_ptr<SshConnection>;

@@ -85,6 +85,17 @@ TEST_F(SshShellTest, OutputKeepsStreamingWhileOtherCommandsRun) {
   EXPECT_TRUE(recorder_->wait_for_shell_text(id, "after-2"));
 }
 
+// The idle reader waits without a time limit. Output that arrives while a command has the session
+// may be read off the socket by that command into the library's buffers, where the socket no
+// longer shows it: the reader still emits it once the command is done, with no further traffic.
+TEST_F(SshShellTest, OutputReadAheadByACommandStillArrives) {
+  const auto id = new_id();
+  open_shell(id);
+  write(id, "stty -echo; sleep 1; echo late-$((2*21))\n");
+  EXPECT_EQ(call("ssh_execute", Json{{"id", id}, {"command", "sleep 2; echo exec"}}).value, "exec\n");
+  EXPECT_TRUE(recorder_->wait_for_shell_text(id, "late-42", 5s));
+}
+
 TEST_F(SshShellTest, ScrollbackKeepsTheLastBytes) {
   const auto id = new_id();
   open_shell(id);
