@@ -4,6 +4,7 @@ import { invoke, listen, type UnlistenFn } from "../shell/bridge";
 import type { SessionStatus } from "../shell/records";
 import { useAppStore } from "../shell/store";
 import { promptAnswered, subscribeToPrompts } from "./authPromptInbox";
+import { startCursorBlink } from "./cursorBlink";
 import { zoomedFontSize } from "./fontZoom";
 import { createOutputPump } from "./outputPump";
 import { SHELL_INPUT, beginPrompt, editorTakesInput, feedPromptLine, type PromptLineStep } from "./promptLineEditor";
@@ -150,6 +151,10 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
 
     emulator.open(inner);
     emulator.setTheme(emulatorTheme(scheme));
+    const blink = startCursorBlink(view);
+    blink.restart();
+    const onFocusIn = () => blink.restart();
+    view.addEventListener("focusin", onFocusIn);
     // The view is shown when its tab is: typing goes to it at once.
     emulator.focus();
 
@@ -161,6 +166,7 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
 
     subscriptions.push(
       emulator.onData((data) => {
+        blink.restart();
         if (editorTakesInput(promptLineRef.current)) {
           applyPromptStep(emulator, feedPromptLine(promptLineRef.current, data));
         } else if (shellEndedRef.current) {
@@ -257,6 +263,8 @@ export function SshTerminal({ sessionId, status }: { sessionId: string; status: 
       timers.forEach(clearTimeout);
       for (const subscription of subscriptions) subscription.dispose();
       view.removeEventListener("contextmenu", onContextMenu);
+      view.removeEventListener("focusin", onFocusIn);
+      blink.stop();
       resizeObserver.disconnect();
       window.removeEventListener("resize", fit);
       ratioQuery?.removeEventListener("change", onRatioChange);
