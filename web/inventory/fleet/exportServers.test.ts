@@ -73,6 +73,11 @@ describe("server export", () => {
 }`);
   });
 
+  it("leaves the group out when no group holds the server and its legacy name is null", () => {
+    const loose = makeServer({ group: null, groupId: "gone" });
+    expect(JSON.parse(serverExportText([loose], groups, new Date())).servers[0]).not.toHaveProperty("group");
+  });
+
   it("names the file by the UTC date, and hands it to the page as a download", () => {
     vi.useFakeTimers({ now: new Date("2026-12-31T23:59:30.000Z"), toFake: ["Date"] });
     expect(exportFileName(new Date())).toBe("vintral-servers-2026-12-31.json");

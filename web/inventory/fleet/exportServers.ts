@@ -43,8 +43,9 @@ export function buildServerExport(servers: readonly Server[], groups: readonly S
     servers: servers.map((server) => {
       const entry: ExportedServer = {};
       for (const key of EXPORTED_KEYS) {
-        // The holding group's name, else the legacy name; an absent field stays absent, null stays null.
-        const value = key === "group" ? (groupOfServer(server, lookup)?.name ?? server.group) : server[key];
+        // The holding group's name, else the legacy name, else no key; otherwise an absent field
+        // stays absent and null stays null.
+        const value = key === "group" ? (groupOfServer(server, lookup)?.name ?? server.group ?? undefined) : server[key];
         if (value !== undefined) entry[key] = value;
       }
       return entry;
