@@ -15,7 +15,6 @@
 
 #include "lib/events.h"
 #include "ssh/sftp_commands.h"
-#include "ssh/sftp_local_io.h"
 #include "ssh/sftp_session.h"
 #include "ssh/ssh_error.h"
 
@@ -28,12 +27,8 @@ using Clock = std::chrono::steady_clock;
 // Bytes handed to the library at once on upload: it keeps them in flight as many write requests,
 // so the link never waits for one acknowledgement before the next request goes out.
 constexpr std::size_t kUploadWindow = 4 * 1024 * 1024;
-// The local file moves in blocks between its own thread and the network thread; the count bounds
-// how far either side runs ahead of the other. A download's blocks are larger because the library
-// asks the server for more the more room a read is given.
-constexpr std::size_t kUploadBlock = 1024 * 1024;
-constexpr std::size_t kDownloadBlock = 2 * 1024 * 1024;
-constexpr std::size_t kLocalBlocks = 4;
+// Large reads let the library keep many read requests in flight.
+constexpr std::size_t kDownloadBuffer = 2 * 1024 * 1024;
 // Progress is counted in pieces of this size, and sent at most once per interval (and at the end),
 // so a fast transfer does not flood the page with events.
 constexpr std::uint64_t kProgressPiece = 32'768;
@@ -49,6 +44,18 @@ struct LocalFile {
 };
 
 std::string os_error(int err) { return std::strerror(err); }
+
+int write_full(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
 
 // The file a write to `path` lands in: symbolic links are followed (a dangling one names the file
 // to create), so the link itself stays a link. Fails with ELOOP on a cycle.
@@ -138,6 +145,15 @@ class UploadProgress {
   Clock::time_point last_{};
 };
 
+// Reads once into `into`; bytes read, 0 at the end, -1 with errno on failure.
+ssize_t read_some(int fd, char* into, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, into, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
 }  // namespace
 
 CommandResult sftp_upload(const std::string& id, const std::string& local_path, const std::string& remote_path) {
@@ -169,35 +185,27 @@ CommandResult sftp_upload(const std::string& id, const std::string& local_path, 
           return CommandResult::failure(std::move(*failure));
         }
         UploadProgress progress(id, total);
-        BackgroundFileReader reader(local.fd, kUploadBlock, kLocalBlocks);
         // buffer[begin, end) is what the library has not yet confirmed as written: the front part
         // is already in flight, and each call must start with it (that is how the library
-        // continues its requests). More comes from the file as it is confirmed. The kept bytes
-        // (about one window) move to the front only when a block no longer fits behind them,
-        // which is after about two windows were confirmed.
-        std::vector<char> buffer(3 * kUploadWindow + kUploadBlock);
+        // continues its requests). More is read from the file as it is confirmed.
+        // Three windows of room: the kept bytes move to the front only after two windows' worth
+        // were confirmed, so each byte is moved at most about once.
+        std::vector<char> buffer(3 * kUploadWindow);
         std::size_t begin = 0, end = 0;
         std::uint64_t sent = 0;
         bool at_end = false;
         for (;;) {
-          while (!at_end && end - begin < kUploadWindow) {
-            FileBlock* block = reader.next();
-            if (block->used == 0) {
-              reader.give_back(block);
-              if (const int err = reader.error(); err != 0) {
-                return CommandResult::failure(step_failure("Local file read failed", os_error(err)));
-              }
-              at_end = true;
-              break;
-            }
-            if (end + block->used > buffer.size()) {
+          if (!at_end && end - begin < kUploadWindow) {
+            if (begin + kUploadWindow > buffer.size()) {
               std::memmove(buffer.data(), buffer.data() + begin, end - begin);
               end -= begin;
               begin = 0;
             }
-            std::memcpy(buffer.data() + end, block->bytes.data(), block->used);
-            end += block->used;
-            reader.give_back(block);
+            const ssize_t got = read_some(local.fd, buffer.data() + end, begin + kUploadWindow - end);
+            if (got < 0) return CommandResult::failure(step_failure("Local file read failed", os_error(errno)));
+            if (got == 0) at_end = true;
+            end += static_cast<std::size_t>(got);
+            if (!at_end && begin == end) continue;
           }
           if (begin == end) break;
           ssize_t n = 0;
@@ -229,26 +237,18 @@ CommandResult sftp_download(const std::string& id, const std::string& remote_pat
     if (local.open_error() != 0) {
       return CommandResult::failure(step_failure("Local file write failed", os_error(local.open_error())));
     }
-    BackgroundFileWriter writer(local.fd(), kDownloadBlock, kLocalBlocks);
-    for (bool at_end = false; !at_end;) {
-      FileBlock* block = writer.empty_block();
-      if (block == nullptr) break;  // a local write failed: finish() says why
-      // The library asks the server for up to four times the room it is given, so a block is
-      // handed on once half full rather than squeezing its last bytes out with tiny reads.
-      while (!at_end && block->used < block->bytes.size() / 2) {
-        ssize_t n = 0;
-        {
-          auto held = context.call();
-          n = libssh2_sftp_read(remote.get(), block->bytes.data() + block->used, block->bytes.size() - block->used);
-          if (n < 0) return CommandResult::failure(sftp_failure(context, "Remote file read failed", static_cast<int>(n)));
-        }
-        at_end = n == 0;
-        block->used += static_cast<std::size_t>(n);
+    std::vector<char> buffer(kDownloadBuffer);
+    for (;;) {
+      ssize_t n = 0;
+      {
+        auto held = context.call();
+        n = libssh2_sftp_read(remote.get(), buffer.data(), buffer.size());
+        if (n < 0) return CommandResult::failure(sftp_failure(context, "Remote file read failed", static_cast<int>(n)));
       }
-      writer.write(block);
-    }
-    if (const int err = writer.finish(); err != 0) {
-      return CommandResult::failure(step_failure("Local file write failed", os_error(err)));
+      if (n == 0) break;
+      if (const int err = write_full(local.fd(), buffer.data(), static_cast<std::size_t>(n)); err != 0) {
+        return CommandResult::failure(step_failure("Local file write failed", os_error(err)));
+      }
     }
     if (const int err = local.commit(); err != 0) {
       return CommandResult::failure(step_failure("Local file write failed", os_error(err)));
