@@ -23,4 +23,8 @@ std::string event_batch_json(const std::vector<QueuedEvent>& events,
   return text;
 }
 
+BatchFrame single_event_batch_frame(const std::string& name) {
+  return {"[[" + Json(name).dump() + ",", "]]"};
+}
+
 }  // namespace vintral

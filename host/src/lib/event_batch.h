@@ -19,4 +19,13 @@ struct QueuedEvent {
 std::string event_batch_json(const std::vector<QueuedEvent>& events,
                              const std::function<bool(const std::string& name)>& has_listener);
 
+// A batch of one event as the text around its payload: head + payload + tail equals
+// event_batch_json of that event alone, so a large payload can be written out without being
+// copied into a joined text first.
+struct BatchFrame {
+  std::string head;
+  std::string tail;
+};
+BatchFrame single_event_batch_frame(const std::string& name);
+
 }  // namespace vintral

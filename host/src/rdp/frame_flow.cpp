@@ -1,5 +1,6 @@
 #include "rdp/frame_flow.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <winpr/synch.h>
 
@@ -32,8 +33,11 @@ struct FrameFlow::Gate {
   }
 };
 
-FrameFlow::FrameFlow(std::string session_id)
-    : id_(std::move(session_id)), event_name_(frame_event_name(id_)), gate_(std::make_shared<Gate>()) {
+FrameFlow::FrameFlow(std::string session_id, std::size_t band_pixels)
+    : id_(std::move(session_id)),
+      event_name_(frame_event_name(id_)),
+      band_pixels_(band_pixels == 0 ? 1 : band_pixels),
+      gate_(std::make_shared<Gate>()) {
   gate_->wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (gate_->wake == nullptr) throw std::runtime_error("cannot create the session's frame event");
 }
@@ -54,7 +58,7 @@ void FrameFlow::pump(const PictureView& picture) {
   bool was_lost = false;
   if (!gate_->open(was_lost)) return;
   waiting_for_listener_ = false;
-  if (picture.data == nullptr) return;
+  if (picture.data == nullptr || picture.width == 0 || picture.height == 0) return;
   if (was_lost) {
     // A page that dropped a frame is reloading or gone: offer it the whole picture again, but
     // only on the next look, so a page that keeps dropping is not sent frames in a tight loop.
@@ -67,7 +71,19 @@ void FrameFlow::pump(const PictureView& picture) {
     waiting_for_listener_ = true;
     return;
   }
-  std::vector<Rect> rects = dirty_.take();
+  // The next band, in turn, that holds a change.
+  const auto rows = std::max<std::int64_t>(1, static_cast<std::int64_t>(band_pixels_ / picture.width));
+  const std::int64_t bands = (static_cast<std::int64_t>(picture.height) + rows - 1) / rows;
+  std::vector<Rect> rects;
+  for (std::int64_t i = 0; i < bands && rects.empty(); ++i) {
+    const std::int64_t band = (next_band_ + i) % bands;
+    rects = dirty_.take_rows(band * rows, std::min<std::int64_t>(picture.height, (band + 1) * rows));
+    if (!rects.empty()) next_band_ = (band + 1) % bands;
+  }
+  if (rects.empty()) {
+    dirty_.clear();  // nothing of it lies inside the picture
+    return;
+  }
   {
     std::lock_guard guard(gate_->lock);
     gate_->in_flight = static_cast<int>(rects.size());

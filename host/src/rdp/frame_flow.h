@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,11 +16,17 @@ namespace vintral::rdp {
 // frame the region is cropped from the picture as it is then. Nothing is encoded while no page
 // listens for the session's frames, and a frame the page never took is sent again whole.
 //
+// A frame covers at most one band of rows of about `band_pixels` pixels, the bands taken in turn
+// from top to bottom, so the page draws a large change in several short steps (its timers and input
+// run in between) and a change that keeps coming back at the top never starves the rows below.
+//
 // Lives on the session's thread; only the page's answers arrive from elsewhere (the UI thread),
 // and they go through the shared `Gate`.
 class FrameFlow {
  public:
-  explicit FrameFlow(std::string session_id);
+  static constexpr std::size_t kBandPixels = std::size_t{1} << 18;
+
+  explicit FrameFlow(std::string session_id, std::size_t band_pixels = kBandPixels);
   ~FrameFlow();
   FrameFlow(const FrameFlow&) = delete;
   FrameFlow& operator=(const FrameFlow&) = delete;
@@ -44,6 +52,8 @@ class FrameFlow {
   std::string event_name_;
   DirtyRegion dirty_;
   bool waiting_for_listener_ = false;
+  std::size_t band_pixels_;
+  std::int64_t next_band_ = 0;  // the band looked at first on the next frame
   std::shared_ptr<Gate> gate_;
 };
 

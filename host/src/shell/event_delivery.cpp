@@ -1,5 +1,6 @@
 #include "shell/event_delivery.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -30,10 +31,18 @@ constexpr std::size_t kBatchEvents = 8192;
 constexpr std::size_t kQueueLimit = 32u << 20;
 constexpr std::chrono::milliseconds kLongestWait{2'000};
 
+// An event waiting for its turn. A large one is written out as a whole batch of its own by the thread
+// that emitted it, so the UI thread neither joins nor copies its megabytes.
+struct Queued {
+  QueuedEvent event;
+  std::shared_ptr<const SealedBatch> sealed;  // set: the event travels alone, in this batch
+  std::size_t bytes = 0;                      // the payload's size, as counted against the bound
+};
+
 std::mutex g_lock;
 std::condition_variable g_room;    // told when the queue falls back under its bound
 std::size_t g_queued_bytes = 0;    // guarded by g_lock
-std::vector<QueuedEvent> g_queue;  // guarded by g_lock
+std::vector<Queued> g_queue;       // guarded by g_lock
 std::size_t g_queue_head = 0;      // guarded by g_lock
 bool g_drain_scheduled = false;    // guarded by g_lock
 bool g_call_in_flight = false;     // guarded by g_lock
@@ -42,8 +51,10 @@ bool g_call_in_flight = false;     // guarded by g_lock
 // the script call spares the memfd; a flood of small events makes batches of about 300 KB.
 constexpr std::size_t kHandOverBytes = 512u << 10;
 
+// Written on the UI thread, read by emitters to decide whether to seal a large event.
+std::atomic<bool> g_use_extension = false;
+
 // UI thread only.
-bool g_use_extension = false;
 std::unordered_map<std::uint64_t, std::string> g_listener_events;
 std::vector<EventTaken> g_taken_in_flight;  // told once the batch in flight has run in the page
 
@@ -121,18 +132,37 @@ void deliver_through_extension(WebKitWebView* view, std::shared_ptr<std::string>
   });
 }
 
+// A sealed event whose text already sits in shared memory: the UI thread passes only the descriptor.
+void deliver_sealed(WebKitWebView* view, std::shared_ptr<const SealedBatch> sealed) {
+  hand_over_sealed(view, sealed, [sealed](HandOver outcome) {
+    if (outcome == HandOver::done) return finish_turn(true);
+    g_use_extension = false;
+    WebKitWebView* current = state().view;
+    if (current == nullptr) return finish_turn(false);
+    deliver_by_script(current, std::make_shared<std::string>(sealed->read()));
+  });
+}
+
+struct Batch {
+  std::vector<QueuedEvent> events;
+  std::shared_ptr<const SealedBatch> sealed;  // set: `events` holds just that event
+};
+
 // Takes the next batch and marks a turn as started; nothing while a turn is still running.
-std::vector<QueuedEvent> take_batch() {
+Batch take_batch() {
   std::lock_guard guard(g_lock);
   g_drain_scheduled = false;
-  std::vector<QueuedEvent> batch;
+  Batch batch;
   if (g_call_in_flight) return batch;
   std::size_t bytes = 0;
-  while (g_queue_head < g_queue.size() && batch.size() < kBatchEvents) {
-    const std::size_t size = g_queue[g_queue_head].payload_json.size();
-    if (!batch.empty() && bytes + size > kBatchBytes) break;
-    bytes += size;
-    batch.push_back(std::move(g_queue[g_queue_head++]));
+  while (g_queue_head < g_queue.size() && batch.events.size() < kBatchEvents) {
+    Queued& next = g_queue[g_queue_head];
+    if (!batch.events.empty() && (next.sealed || bytes + next.bytes > kBatchBytes)) break;
+    bytes += next.bytes;
+    batch.sealed = std::move(next.sealed);
+    batch.events.push_back(std::move(next.event));
+    ++g_queue_head;
+    if (batch.sealed) break;
   }
   if (g_queue_head == g_queue.size()) {
     g_queue.clear();
@@ -140,12 +170,13 @@ std::vector<QueuedEvent> take_batch() {
   }
   g_queued_bytes -= bytes;
   if (g_queued_bytes <= kQueueLimit) g_room.notify_all();
-  g_call_in_flight = !batch.empty();
+  g_call_in_flight = !batch.events.empty();
   return batch;
 }
 
 gboolean drain(gpointer) {
-  std::vector<QueuedEvent> batch = take_batch();
+  Batch taken = take_batch();
+  std::vector<QueuedEvent>& batch = taken.events;
   if (batch.empty()) return G_SOURCE_REMOVE;
   WebKitWebView* view = state().view;
   // Decide once per event whether it goes into the page, so the text and the callbacks agree.
@@ -160,6 +191,16 @@ gboolean drain(gpointer) {
     }
   }
   tell_all(dropped, false);
+  if (taken.sealed) {
+    if (batch.front().name.empty() || view == nullptr) {
+      finish_turn(false);
+    } else if (g_use_extension) {
+      deliver_sealed(view, std::move(taken.sealed));
+    } else {
+      deliver_by_script(view, std::make_shared<std::string>(taken.sealed->read()));
+    }
+    return G_SOURCE_REMOVE;
+  }
   auto text = std::make_shared<std::string>(
       event_batch_json(batch, [](const std::string& name) { return !name.empty(); }));
   if (view == nullptr || text->size() == 2) {
@@ -176,12 +217,23 @@ gboolean drain(gpointer) {
 
 void enqueue(std::string name, std::string payload_json, EventTaken taken) {
   const bool may_wait = !taken && !on_ui_thread();
+  const std::size_t size = payload_json.size();
+  // Written out here, off the UI thread, and the payload let go at once.
+  std::shared_ptr<const SealedBatch> sealed;
+  if (size >= kHandOverBytes && g_use_extension && !on_ui_thread()) {
+    const BatchFrame frame = single_event_batch_frame(name);
+    auto batch = std::make_shared<SealedBatch>(SealedBatch::seal({frame.head, payload_json, frame.tail}));
+    if (batch->valid()) {
+      sealed = std::move(batch);
+      std::string().swap(payload_json);
+    }
+  }
   std::unique_lock guard(g_lock);
   if (may_wait && g_queued_bytes > kQueueLimit) {
     g_room.wait_for(guard, kLongestWait, [] { return g_queued_bytes <= kQueueLimit; });
   }
-  g_queued_bytes += payload_json.size();
-  g_queue.push_back({std::move(name), std::move(payload_json), std::move(taken)});
+  g_queued_bytes += size;
+  g_queue.push_back({{std::move(name), std::move(payload_json), std::move(taken)}, std::move(sealed), size});
   schedule_drain_locked();
 }
 

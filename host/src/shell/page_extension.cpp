@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 #include <cstdio>
 #include <filesystem>
@@ -24,18 +28,28 @@ std::filesystem::path extensions_folder() {
   return executable.parent_path() / "web-extensions";
 }
 
-// A memfd holding `text`, sealed against any change; -1 when that fails.
-int sealed_memfd(const std::string& text) {
+// A memfd holding the parts one after the other, sealed against any change; -1 when that fails.
+int sealed_memfd(std::initializer_list<std::string_view> parts) {
   const int fd = memfd_create("vintral-events", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(fd, text.data() + written, text.size() - written);
+  std::vector<iovec> left;
+  for (auto part : parts) {
+    if (!part.empty()) left.push_back({const_cast<char*>(part.data()), part.size()});
+  }
+  std::size_t first = 0;
+  while (first < left.size()) {
+    const ssize_t n = writev(fd, left.data() + first, static_cast<int>(left.size() - first));
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       close(fd);
       return -1;
     }
-    written += static_cast<std::size_t>(n);
+    auto done = static_cast<std::size_t>(n);
+    while (first < left.size() && done >= left[first].iov_len) done -= left[first++].iov_len;
+    if (first < left.size()) {
+      left[first].iov_base = static_cast<char*>(left[first].iov_base) + done;
+      left[first].iov_len -= done;
+    }
   }
   if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
     close(fd);
@@ -58,6 +72,20 @@ void on_reply(GObject* view, GAsyncResult* result, gpointer data) {
   (*on_done)(outcome);
 }
 
+// Sends the descriptor (duplicated into the message) of a sealed batch of `size` bytes.
+void send_sealed(WebKitWebView* view, int fd, std::size_t size, std::function<void(HandOver)> on_done) {
+  GUnixFDList* descriptors = g_unix_fd_list_new();
+  if (g_unix_fd_list_append(descriptors, fd, nullptr) < 0) {
+    g_object_unref(descriptors);
+    return on_done(HandOver::not_taken);
+  }
+  WebKitUserMessage* message =
+      webkit_user_message_new_with_fd_list(kBatchMessage, g_variant_new_uint64(size), descriptors);
+  g_object_unref(descriptors);
+  webkit_web_view_send_message_to_page(view, message, nullptr, on_reply,
+                                       new std::function<void(HandOver)>(std::move(on_done)));
+}
+
 }  // namespace
 
 bool load_page_extension(WebKitWebContext* context) {
@@ -74,14 +102,58 @@ bool load_page_extension(WebKitWebContext* context) {
 }
 
 void hand_over_batch(WebKitWebView* view, const std::string& batch_json, std::function<void(HandOver)> on_done) {
-  const int fd = sealed_memfd(batch_json);
+  const int fd = sealed_memfd({batch_json});
   if (fd < 0) return on_done(HandOver::not_taken);
-  GUnixFDList* descriptors = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
-      kBatchMessage, g_variant_new_uint64(batch_json.size()), descriptors);
-  g_object_unref(descriptors);
-  webkit_web_view_send_message_to_page(view, message, nullptr, on_reply,
-                                       new std::function<void(HandOver)>(std::move(on_done)));
+  send_sealed(view, fd, batch_json.size(), std::move(on_done));
+  close(fd);
+}
+
+SealedBatch SealedBatch::seal(std::initializer_list<std::string_view> parts) {
+  SealedBatch batch;
+  batch.fd_ = sealed_memfd(parts);
+  if (batch.fd_ >= 0) {
+    for (auto part : parts) batch.size_ += part.size();
+  }
+  return batch;
+}
+
+SealedBatch::SealedBatch(SealedBatch&& other) noexcept : fd_(other.fd_), size_(other.size_) {
+  other.fd_ = -1;
+  other.size_ = 0;
+}
+
+SealedBatch& SealedBatch::operator=(SealedBatch&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    size_ = other.size_;
+    other.fd_ = -1;
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+SealedBatch::~SealedBatch() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string SealedBatch::read() const {
+  std::string text(size_, '\0');
+  std::size_t done = 0;
+  while (fd_ >= 0 && done < size_) {
+    const ssize_t n = pread(fd_, text.data() + done, size_ - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  text.resize(done);
+  return text;
+}
+
+void hand_over_sealed(WebKitWebView* view, const std::shared_ptr<const SealedBatch>& batch,
+                      std::function<void(HandOver)> on_done) {
+  if (!batch->valid() || batch->size() == 0) return on_done(HandOver::not_taken);
+  send_sealed(view, batch->fd(), batch->size(), std::move(on_done));
 }
 
 }  // namespace vintral::shell

@@ -34,5 +34,19 @@ TEST(EventBatch, KeepsQueueOrderAndLeavesOutEventsNobodyListensTo) {
   }
 }
 
+TEST(EventBatch, OneEventFramedAroundItsPayloadReadsAsTheJoinedBatch) {
+  const std::vector<QueuedEvent> cases = {
+      {"rdp-frame-a", R"({"x":0,"pixels":"AAAA"})"},
+      {"ssh-data-сервер", "\"text\""},
+      {"quote\"and\\slash", "null"},  // not a valid event name, but the text must stay valid JSON
+  };
+  for (const auto& event : cases) {
+    const BatchFrame frame = single_event_batch_frame(event.name);
+    const std::string joined = frame.head + event.payload_json + frame.tail;
+    EXPECT_EQ(joined, event_batch_json({event}, [](const std::string&) { return true; })) << event.name;
+    EXPECT_TRUE(Json::accept(joined)) << event.name;
+  }
+}
+
 }  // namespace
 }  // namespace vintral

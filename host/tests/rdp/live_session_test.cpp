@@ -1,6 +1,7 @@
 // Sessions against real FreeRDP shadow servers on loopback (see fixtures/rdp-shadow.sh).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
@@ -152,18 +153,30 @@ TEST_F(LiveSession, ConnectAnnouncesServerSizeThenStreamsTheDesktop) {
   ASSERT_TRUE(std::getline(pins, line));
   EXPECT_EQ(line.rfind(g_peer["HOST"] + ":" + g_peer["NLA_PORT"] + " ", 0), 0u) << line;
 
-  // A redraw gives the size, then exactly one full frame.
+  // A redraw gives the size, then the whole picture: full-width bands that together cover every row.
   std::this_thread::sleep_for(300ms);
   const std::size_t before = events.snapshot().size();
   ASSERT_TRUE(call("rdp_request_redraw", {{"id", id}}).ok);
-  ASSERT_TRUE(events.wait_for([&](auto& all) { return all.size() >= before + 2; }));
+  auto covered_rows = [&](const std::vector<RecordedEvent>& all, Json& resize) {
+    std::vector<bool> rows;
+    for (std::size_t i = before; i < all.size(); ++i) {
+      if (all[i].name == "rdp-resize-" + id && resize.is_null()) {
+        resize = all[i].payload;
+        rows.assign(resize["height"].get<std::size_t>(), false);
+      } else if (all[i].name == "rdp-frame-" + id && !resize.is_null() &&
+                 all[i].payload["x"] == 0 && all[i].payload["width"] == resize["width"]) {
+        const auto y = all[i].payload["y"].get<std::size_t>();
+        for (std::size_t r = y; r < y + all[i].payload["height"].get<std::size_t>() && r < rows.size(); ++r) rows[r] = true;
+      }
+    }
+    return !rows.empty() && std::find(rows.begin(), rows.end(), false) == rows.end();
+  };
+  ASSERT_TRUE(events.wait_for([&](auto& all) {
+    Json resize;
+    return covered_rows(all, resize);
+  }));
   const auto after = events.snapshot();
-  std::vector<RecordedEvent> redraw(after.begin() + static_cast<long>(before), after.end());
-  ASSERT_EQ(redraw[0].name, "rdp-resize-" + id);
-  ASSERT_EQ(redraw[1].name, "rdp-frame-" + id);
-  EXPECT_EQ(redraw[1].payload["x"], 0);
-  EXPECT_EQ(redraw[1].payload["width"], redraw[0].payload["width"]);
-  EXPECT_EQ(redraw[1].payload["height"], redraw[0].payload["height"]);
+  ASSERT_EQ(after[before].name, "rdp-resize-" + id) << "the size comes first";
 
   // Disconnect: "disconnected" from the command, then from the session's end; then gone.
   ASSERT_TRUE(call("rdp_disconnect", {{"id", id}}).ok);

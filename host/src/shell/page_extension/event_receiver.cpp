@@ -45,37 +45,78 @@ MappedBatch map_batch(int fd, guint64 size) {
   if (fstat(fd, &info) != 0 || static_cast<guint64>(info.st_size) != size || size == 0) return batch;
   const int seals = fcntl(fd, F_GET_SEALS);
   if (seals < 0 || (seals & kRequiredSeals) != kRequiredSeals) return batch;
-  batch.data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  // Populated at once: one call instead of a fault for every page of a frame's megabytes.
+  batch.data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   batch.size = size;
   return batch;
 }
 
-void deliver(WebKitWebPage* page, const MappedBatch& batch) {
+// The main frame's script context, when the page shows the application's own origin.
+JSCContext* own_context(WebKitWebPage* page) {
   auto* frame = static_cast<WebKitFrame*>(g_object_get_data(G_OBJECT(page), kMainFrameKey));
   if (frame == nullptr || !is_local_origin_uri(webkit_frame_get_uri(frame)) ||
       !is_local_origin_uri(webkit_web_page_get_uri(page)))
-    return;
-  JSCContext* context = webkit_frame_get_js_context(frame);
-  JSCValue* window = jsc_context_get_global_object(context);
-  JSCValue* deliver_function = jsc_value_object_get_property(window, "__VINTRAL_DELIVER__");
-  if (jsc_value_is_function(deliver_function)) {
-    GBytes* bytes = g_bytes_new_static(batch.data, batch.size);
-    JSCValue* text = jsc_value_new_string_from_bytes(context, bytes);
-    g_bytes_unref(bytes);
-    JSCValue* result = jsc_value_function_call(deliver_function, JSC_TYPE_VALUE, text, G_TYPE_NONE);
-    g_object_unref(result);
-    g_object_unref(text);
-    jsc_context_clear_exception(context);
+    return nullptr;
+  return webkit_frame_get_js_context(frame);
+}
+
+// A batch whose text is already a script string, waiting for the page's next turn.
+struct PendingBatch {
+  WebKitWebPage* page;         // referenced
+  WebKitUserMessage* message;  // referenced; answered once the batch is through
+  JSCContext* context;         // the one the text was made in
+  JSCValue* text;
+};
+
+void answer(WebKitUserMessage* message) {
+  // Always answered: the host sends the next batch only after this one is through.
+  webkit_user_message_send_reply(message, webkit_user_message_new(kBatchMessage, nullptr));
+}
+
+gboolean deliver_pending(gpointer data) {
+  auto* pending = static_cast<PendingBatch*>(data);
+  JSCContext* context = own_context(pending->page);
+  // A page that was reloaded meanwhile drops the batch with its old script context.
+  if (context != nullptr && context == pending->context) {
+    JSCValue* window = jsc_context_get_global_object(context);
+    JSCValue* deliver_function = jsc_value_object_get_property(window, "__VINTRAL_DELIVER__");
+    if (jsc_value_is_function(deliver_function)) {
+      JSCValue* result = jsc_value_function_call(deliver_function, JSC_TYPE_VALUE, pending->text, G_TYPE_NONE);
+      g_object_unref(result);
+      jsc_context_clear_exception(context);
+    }
+    g_object_unref(deliver_function);
+    g_object_unref(window);
   }
-  g_object_unref(deliver_function);
-  g_object_unref(window);
-  g_object_unref(context);
+  if (context != nullptr) g_object_unref(context);
+  answer(pending->message);
+  g_object_unref(pending->text);
+  g_object_unref(pending->context);
+  g_object_unref(pending->message);
+  g_object_unref(pending->page);
+  delete pending;
+  return G_SOURCE_REMOVE;
+}
+
+// Turning megabytes into a script string and running the page's listeners over them are two
+// long steps; each gets a turn of its own, so the page's timers, input and drawing run in between.
+bool start_delivery(WebKitWebPage* page, WebKitUserMessage* message, const MappedBatch& batch) {
+  JSCContext* context = own_context(page);
+  if (context == nullptr) return false;
+  GBytes* bytes = g_bytes_new_static(batch.data, batch.size);
+  JSCValue* text = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  auto* pending = new PendingBatch{WEBKIT_WEB_PAGE(g_object_ref(page)), WEBKIT_USER_MESSAGE(g_object_ref(message)),
+                                   context, text};
+  g_idle_add_full(G_PRIORITY_DEFAULT, deliver_pending, pending, nullptr);
+  return true;
 }
 
 gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   if (g_strcmp0(webkit_user_message_get_name(message), kBatchMessage) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   GUnixFDList* descriptors = webkit_user_message_get_fd_list(message);
+  bool started = false;
   if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_UINT64) && descriptors != nullptr &&
       g_unix_fd_list_get_length(descriptors) == 1) {
     const int fd = g_unix_fd_list_get(descriptors, 0, nullptr);
@@ -83,13 +124,12 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
       MappedBatch batch = map_batch(fd, g_variant_get_uint64(parameters));
       close(fd);
       if (batch.data != MAP_FAILED) {
-        deliver(page, batch);
+        started = start_delivery(page, message, batch);
         munmap(batch.data, batch.size);
       }
     }
   }
-  // Always answered: the host sends the next batch only after this one is through.
-  webkit_user_message_send_reply(message, webkit_user_message_new(kBatchMessage, nullptr));
+  if (!started) answer(message);
   return TRUE;
 }
 
