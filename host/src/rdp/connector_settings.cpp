@@ -93,8 +93,10 @@ bool apply_connector_settings(const RdpConnectSettings& config, int socket_fd, r
   // Straight to the host: never through a proxy named in the environment (https_proxy and kin).
   ok = ok && freerdp_settings_set_uint32(s, FreeRDP_ProxyType, PROXY_TYPE_IGNORE);
 
-  // The session ends when the connection does; reconnecting is the user's choice.
-  ok = ok && freerdp_settings_set_bool(s, FreeRDP_AutoReconnectionEnabled, FALSE);
+  // The session ends when the connection does; reconnecting is the user's choice. A redirect to
+  // another address is not followed either (every kind of target address declined).
+  ok = ok && freerdp_settings_set_bool(s, FreeRDP_AutoReconnectionEnabled, FALSE) &&
+       freerdp_settings_set_uint32(s, FreeRDP_RedirectionPreferType, kDeclineEveryRedirectTarget);
 
   // No time zone is announced.
   if (ok) std::memset(s->ClientTimeZone, 0, sizeof(*s->ClientTimeZone));

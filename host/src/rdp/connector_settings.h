@@ -12,6 +12,8 @@ inline constexpr std::uint32_t kPerfFlagsPlain = 0x2F;     // no wallpaper, wind
 inline constexpr std::uint32_t kPerfFlagsEffects = 0x180;  // font smoothing and desktop composition
 inline constexpr const char* kClientName = "Vintral";
 inline constexpr const char* kClientDirectory = "C:\\Windows\\System32\\mstscax.dll";
+// Redirect targets by name, by address and by NetBIOS name, each declined.
+inline constexpr std::uint32_t kDeclineEveryRedirectTarget = 0x7;
 
 // What one connect hands the protocol stack.
 struct RdpConnectSettings {

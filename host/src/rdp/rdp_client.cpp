@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <freerdp/error.h>
+#include <freerdp/event.h>
 #include <freerdp/freerdp.h>
 #include <freerdp/gdi/gdi.h>
 #include <freerdp/update.h>
@@ -127,6 +128,26 @@ BOOL ignore_pointer_new(rdpContext*, const POINTER_NEW_UPDATE*) { return TRUE; }
 BOOL ignore_pointer_cached(rdpContext*, const POINTER_CACHED_UPDATE*) { return TRUE; }
 BOOL ignore_pointer_large(rdpContext*, const POINTER_LARGE_UPDATE*) { return TRUE; }
 
+// The server is given to the stack as the hand-over text of our socket, which its negotiation keeps
+// for the connection. Once the negotiation has it, the stack names the server by its host from
+// there on: the TLS server name, the certificate check and the SPN all carry it. If the stack tears
+// the connection down to connect again by itself (a reconnect or a redirect), it is left nothing to
+// connect to: it fails at once instead of dialling, or reusing a socket number it has closed.
+void on_connection_state(void* context, ConnectionStateChangeEventArgs* event) {
+  auto* rdp_context = static_cast<rdpContext*>(context);
+  ClientState& state = state_of(rdp_context);
+  rdpSettings* settings = rdp_context->settings;
+  if (event->state == CONNECTION_STATE_NEGO && !state.named_by_host) {
+    state.retired_names.emplace_back(settings->ServerHostname);
+    settings->ServerHostname = _strdup(state.host.c_str());
+    settings->ServerPort = state.port;
+    state.named_by_host = true;
+  } else if (event->state == CONNECTION_STATE_INITIAL && state.named_by_host) {
+    state.retired_names.emplace_back(settings->ServerHostname);
+    settings->ServerHostname = nullptr;
+  }
+}
+
 BOOL on_pre_connect(freerdp*) { return TRUE; }
 
 BOOL on_post_connect(freerdp* instance) {
@@ -186,6 +207,8 @@ void route_stack_logging() {
   });
 }
 
+void ClientState::FreeText::operator()(char* text) const { free(text); }
+
 std::unique_ptr<RdpClient> RdpClient::create(std::string id, std::string host, std::uint16_t port) {
   route_stack_logging();
   std::unique_ptr<RdpClient> client(new RdpClient());
@@ -208,6 +231,11 @@ std::unique_ptr<RdpClient> RdpClient::create(std::string id, std::string host, s
     return nullptr;
   }
   reinterpret_cast<ClientContext*>(instance->context)->state = &client->state_;
+  // The stack raises this event on every step of the connection but, in this version, never
+  // registers it: without the registration nobody would hear it.
+  wEventType state_change[] = {DEFINE_EVENT_ENTRY(ConnectionStateChange)};
+  PubSub_AddEventTypes(instance->context->pubSub, state_change, 1);
+  PubSub_SubscribeConnectionStateChange(instance->context->pubSub, on_connection_state);
   return client;
 }
 

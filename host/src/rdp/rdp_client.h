@@ -9,6 +9,7 @@
 #include "rdp/connector_settings.h"
 #include "rdp/frame_flow.h"
 #include "rdp/frame_rects.h"
+#include "rdp/socket_handover.h"
 
 struct rdp_freerdp;
 
@@ -35,6 +36,13 @@ struct ClientState {
   bool picture_ready = false;
   std::unique_ptr<FrameFlow> frames;
   std::vector<Rect> rects;  // reused for each paint's changed areas
+
+  // Server names the stack was given and may still point at; freed with the client.
+  struct FreeText {
+    void operator()(char* text) const;
+  };
+  std::vector<std::unique_ptr<char, FreeText>> retired_names;
+  bool named_by_host = false;  // the stack names the server by `host` (TLS server name, SPN)
 };
 
 // One FreeRDP instance with our callbacks; owns it and frees it (closing the connection).
@@ -58,10 +66,17 @@ class RdpClient {
   // A resize event with the picture's size, then the whole picture as the next frame.
   void redraw();
 
+  // The socket number the stack was given; its reservation ends once the stack is gone.
+  void keep_handed_over(std::optional<HandedOverSocket> socket) {
+    handed_over_.reset();
+    if (socket) handed_over_.emplace(std::move(*socket));
+  }
+
  private:
   RdpClient() = default;
   rdp_freerdp* instance_ = nullptr;
   bool connected_ = false;
+  std::optional<HandedOverSocket> handed_over_;  // destroyed after the instance
   ClientState state_;
   friend bool connect_client(RdpClient& client);
 };

@@ -17,6 +17,7 @@
 #include "rdp/rdp_log.h"
 #include "rdp/session_registry.h"
 #include "rdp/session_task.h"
+#include "rdp/socket_handover.h"
 #include "rdp/tcp_connect.h"
 
 namespace vintral::rdp {
@@ -103,13 +104,16 @@ CommandResult rdp_connect(ConnectRequest request) {
     ::close(fd);
     return report_error(id, ended_text(control));
   }
+  std::optional<HandedOverSocket> handed = HandedOverSocket::take(fd);
+  const int number = handed ? handed->number() : fd;
   auto client = RdpClient::create(id, request.host, request.port);
-  if (!client || !apply_connector_settings(config, fd, client->instance()->context->settings)) {
-    ::close(fd);  // the stack never took it over
+  if (!client || !apply_connector_settings(config, number, client->instance()->context->settings)) {
+    ::close(number);  // the stack never took it over
     return report_error(id, "Negotiation failed: the protocol stack could not be set up");
   }
+  client->keep_handed_over(std::move(handed));
   client->state().credentials = &config;
-  control.watch_socket(fd);  // from here the stack owns the socket and closes it
+  control.watch_socket(number);  // from here the stack owns the socket and closes it
   const bool ok = connect_client(*client);
   control.stop_watching();
   client->state().credentials = nullptr;

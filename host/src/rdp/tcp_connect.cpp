@@ -91,8 +91,14 @@ std::variant<int, std::string> tcp_connect(const std::string& host, std::uint16_
     if (std::holds_alternative<int>(result) || control.ended()) break;
   }
   if (auto* fd = std::get_if<int>(&result)) {
+    // Failures here are harmless. Keepalive probes end a session whose server has vanished
+    // without a word, instead of leaving a frozen picture that claims to be connected.
     const int on = 1;
-    ::setsockopt(*fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));  // a failure here is harmless
+    ::setsockopt(*fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    ::setsockopt(*fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof(on));
+    ::setsockopt(*fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdleSeconds, sizeof(kKeepAliveIdleSeconds));
+    ::setsockopt(*fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepAliveIntervalSeconds, sizeof(kKeepAliveIntervalSeconds));
+    ::setsockopt(*fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepAliveProbes, sizeof(kKeepAliveProbes));
   }
   return result;
 }

@@ -461,6 +461,49 @@ TEST_F(LiveSession, SilentServerIsEndedByTheTimeLimitOrADisconnect) {
   ::close(fd);
 }
 
+TEST_F(LiveSession, TlsPeerSeesTheHostAsServerNameAndNoCredentialsUnlessAuthenticationIsChosen) {
+  struct Case {
+    const char* mode;           // what the peer chooses in its answer
+    bool other_pin;             // a different certificate is on record for the peer
+    std::string answer_prefix;  // the connect's failure
+    std::string first;          // the first byte the client sends after the handshake
+  } cases[] = {
+      // Without authentication the client goes on with the ordinary handshake, not a TSRequest.
+      {"tls", false, "RDP handshake failed: ", "03"},
+      // A changed certificate ends the connect before anything is sent inside TLS.
+      {"nla", true, "TLS upgrade failed: the certificate of localhost:", "none"},
+  };
+  for (const auto& c : cases) {
+    const std::string log = (dir_ / (std::string(c.mode) + "-peer.log")).string();
+    Process peer({"python3", std::string(FIXTURES_DIR) + "/rdp-tls-peer.py", c.mode, dir_.string()}, log);
+    auto read_log = [&] {
+      std::ifstream in(log);
+      std::stringstream all;
+      all << in.rdbuf();
+      return all.str();
+    };
+    std::string text;
+    for (int i = 0; i < 100 && text.find('\n') == std::string::npos; ++i) {
+      std::this_thread::sleep_for(100ms);
+      text = read_log();
+    }
+    ASSERT_EQ(text.rfind("PORT ", 0), 0u) << c.mode << ": " << text;
+    const int port = std::stoi(text.substr(5));
+    if (c.other_pin) {
+      std::ofstream pins(known_certs_);
+      pins << "localhost:" << port << " 00:11:22\n";
+    }
+    Json args = connect_args(std::string("peer-") + c.mode, port, "x");
+    args["host"] = "localhost";  // resolves to loopback; the name is what the peer must see
+    const Answer answer = call("rdp_connect", args);
+    ASSERT_FALSE(answer.ok) << c.mode;
+    EXPECT_EQ(answer.value.get<std::string>().rfind(c.answer_prefix, 0), 0u) << c.mode << ": " << answer.value;
+    for (int i = 0; i < 100 && read_log().find("sni=") == std::string::npos; ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_NE(read_log().find("sni=localhost first=" + c.first + "\n"), std::string::npos) << c.mode << ": " << read_log();
+    std::filesystem::remove(known_certs_);
+  }
+}
+
 TEST_F(LiveSession, ProxyVariablesInTheEnvironmentAreNotFollowed) {
   // A proxy that would refuse every connection: a connect that went through it would fail.
   const std::string proxy = "http://127.0.0.1:" + std::to_string(closed_port());

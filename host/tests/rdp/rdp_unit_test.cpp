@@ -226,6 +226,7 @@ TEST(ConnectorSettings, ReadBackFromTheStack) {
     EXPECT_TRUE(freerdp_settings_get_bool(s, FreeRDP_AudioPlayback));
     EXPECT_TRUE(freerdp_settings_get_bool(s, FreeRDP_AutoLogonEnabled));
     EXPECT_FALSE(freerdp_settings_get_bool(s, FreeRDP_AutoReconnectionEnabled));
+    EXPECT_EQ(freerdp_settings_get_uint32(s, FreeRDP_RedirectionPreferType), 0x7u);
     EXPECT_FALSE(freerdp_settings_get_bool(s, FreeRDP_RemoteFxCodec));
     EXPECT_FALSE(freerdp_settings_get_bool(s, FreeRDP_NSCodec));
     EXPECT_FALSE(freerdp_settings_get_bool(s, FreeRDP_SupportGraphicsPipeline));
