@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <freerdp/freerdp.h>
@@ -24,6 +27,7 @@
 #include "rdp/payloads.h"
 #include "rdp/register_rdp_commands.h"
 #include "rdp/session_registry.h"
+#include "rdp/socket_handover.h"
 #include "rdp/stack_loggers.h"
 #include "test_support.h"
 
@@ -325,6 +329,33 @@ TEST(DirtyRegion, TakingRowsLeavesWhatLiesAboveAndBelow) {
     EXPECT_EQ(region.take_rows(c.top, c.bottom), c.taken) << c.name;
     EXPECT_EQ(region.rects(), c.left) << c.name;
   }
+}
+
+TEST(HandedOverSocket, HighNumbersNotGivenAgainWhileTheirClientLives) {
+  auto pair_end = [] {
+    int ends[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    ::close(ends[1]);
+    return ends[0];
+  };
+  const int before = reserved_handover_numbers();
+  const int low = pair_end();
+  auto first = HandedOverSocket::take(low);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_GT(first->number(), 512);
+  EXPECT_EQ(::fcntl(low, F_GETFD), -1) << "the original number is given up";
+  {
+    // The stack closes its number; while the client lives no other connect is given it.
+    ::close(first->number());
+    auto second = HandedOverSocket::take(pair_end());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(second->number(), first->number());
+    EXPECT_EQ(reserved_handover_numbers(), before + 2);
+    second->close_unused();
+  }
+  EXPECT_EQ(reserved_handover_numbers(), before + 1);
+  first.reset();
+  EXPECT_EQ(reserved_handover_numbers(), before);
 }
 
 // A page that takes frames only when the test says so, and listens only when the test says so.
