@@ -58,24 +58,4 @@ std::vector<Rect> DirtyRegion::take() {
   return out;
 }
 
-std::vector<Rect> DirtyRegion::take_rows(std::int64_t top, std::int64_t bottom) {
-  std::vector<Rect> taken;
-  std::vector<Rect> kept;
-  for (const Rect& r : rects_) {
-    const std::int64_t end = r.y + r.height;
-    const std::int64_t from = std::max(r.y, top);
-    const std::int64_t to = std::min(end, bottom);
-    if (from >= to) {
-      kept.push_back(r);
-      continue;
-    }
-    taken.push_back({r.x, from, r.width, to - from});
-    if (r.y < from) kept.push_back({r.x, r.y, r.width, from - r.y});
-    if (to < end) kept.push_back({r.x, to, r.width, end - to});
-  }
-  rects_.clear();
-  for (const Rect& r : kept) add(r);
-  return taken;
-}
-
 }  // namespace vintral::rdp

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <vector>
 
 #include "rdp/frame_rects.h"
@@ -20,8 +19,6 @@ class DirtyRegion {
   bool empty() const { return rects_.empty(); }
   const std::vector<Rect>& rects() const { return rects_; }
   std::vector<Rect> take();
-  // Takes the parts that lie within rows [top, bottom); the parts above and below stay.
-  std::vector<Rect> take_rows(std::int64_t top, std::int64_t bottom);
   void clear() { rects_.clear(); }
 
  private:

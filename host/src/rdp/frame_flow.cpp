@@ -71,33 +71,27 @@ void FrameFlow::pump(const PictureView& picture) {
     waiting_for_listener_ = true;
     return;
   }
-  // The next band, in turn, that holds a change.
-  const auto rows = std::max<std::int64_t>(1, static_cast<std::int64_t>(band_pixels_ / picture.width));
-  const std::int64_t bands = (static_cast<std::int64_t>(picture.height) + rows - 1) / rows;
+  // Each changed area goes out as bands of rows, each its own event: the page draws them in turns
+  // of their own, while the frame as a whole is one frame in flight.
   std::vector<Rect> rects;
-  for (std::int64_t i = 0; i < bands && rects.empty(); ++i) {
-    const std::int64_t band = (next_band_ + i) % bands;
-    rects = dirty_.take_rows(band * rows, std::min<std::int64_t>(picture.height, (band + 1) * rows));
-    if (!rects.empty()) next_band_ = (band + 1) % bands;
+  for (const Rect& taken : dirty_.take()) {
+    const Rect rect = clamp_rect(taken, picture.width, picture.height);
+    if (rect.width == 0 || rect.height == 0) continue;
+    const auto band_rows = std::max<std::int64_t>(1, static_cast<std::int64_t>(band_pixels_) / rect.width);
+    for (std::int64_t y = rect.y; y < rect.y + rect.height; y += band_rows) {
+      rects.push_back({rect.x, y, rect.width, std::min(band_rows, rect.y + rect.height - y)});
+    }
   }
-  if (rects.empty()) {
-    dirty_.clear();  // nothing of it lies inside the picture
-    return;
-  }
+  if (rects.empty()) return;
   {
     std::lock_guard guard(gate_->lock);
     gate_->in_flight = static_cast<int>(rects.size());
   }
-  for (const Rect& rect : rects) {
-    const Rect inside = clamp_rect(rect, picture.width, picture.height);
+  for (const Rect& inside : rects) {
     std::weak_ptr<Gate> gate = gate_;
     auto taken = [gate](bool delivered) {
       if (auto g = gate.lock()) g->taken(delivered);
     };
-    if (inside.width == 0) {
-      taken(true);
-      continue;
-    }
     // Not handed over at all (no event channel): nothing will answer, and nothing to send again.
     if (!emit_event_json_then(event_name_, frame_payload_json(id_, picture, inside), taken)) taken(true);
   }

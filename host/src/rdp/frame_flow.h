@@ -16,9 +16,9 @@ namespace vintral::rdp {
 // frame the region is cropped from the picture as it is then. Nothing is encoded while no page
 // listens for the session's frames, and a frame the page never took is sent again whole.
 //
-// A frame covers at most one band of rows of about `band_pixels` pixels, the bands taken in turn
-// from top to bottom, so the page draws a large change in several short steps (its timers and input
-// run in between) and a change that keeps coming back at the top never starves the rows below.
+// A large change goes out as bands of rows of at most `band_pixels` pixels, each its own event, so
+// the page draws it in several short turns (its timers and input run in between); all the bands of
+// a frame are sent at once and the frame counts as taken once the page has taken every band.
 //
 // Lives on the session's thread; only the page's answers arrive from elsewhere (the UI thread),
 // and they go through the shared `Gate`.
@@ -53,7 +53,6 @@ class FrameFlow {
   DirtyRegion dirty_;
   bool waiting_for_listener_ = false;
   std::size_t band_pixels_;
-  std::int64_t next_band_ = 0;  // the band looked at first on the next frame
   std::shared_ptr<Gate> gate_;
 };
 

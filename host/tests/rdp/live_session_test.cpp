@@ -393,6 +393,14 @@ TEST_F(LiveSession, FailedConnectsReportTheStepThatFailed) {
 
 TEST_F(LiveSession, WrongPasswordIsTriedOnce) {
   // The server logs each NTLM attempt it rejects; one connect makes one attempt.
+  auto rejected = [] {
+    std::ifstream in(g_peer["WORK_DIR"] + "/shadow-nla.log");
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) n += line.find("client authentication failure") != std::string::npos;
+    return n;
+  };
+  const int rejected_before = rejected();
   EventRecorder events;
   Json wrong = nla_args("fail-once");
   wrong["password"] = "still-not-it";
@@ -400,6 +408,9 @@ TEST_F(LiveSession, WrongPasswordIsTriedOnce) {
   const Answer answer = call("rdp_connect", wrong);
   EXPECT_FALSE(answer.ok);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  for (int i = 0; i < 20 && rejected() == rejected_before; ++i) std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(500ms);  // a second attempt would have been logged by now
+  EXPECT_EQ(rejected(), rejected_before + 1);
   EXPECT_EQ(statuses(events, "fail-once"), (std::vector<std::string>{"connecting", "error"}));
   // A connect that failed pins nothing: the certificate is recorded only with a session made.
   EXPECT_FALSE(std::filesystem::exists(known_certs_));

@@ -308,29 +308,6 @@ TEST(DirtyRegion, StaysShortAndCoversEverythingAdded) {
   EXPECT_TRUE(region.empty());
 }
 
-TEST(DirtyRegion, TakingRowsLeavesWhatLiesAboveAndBelow) {
-  struct Case {
-    const char* name;
-    std::vector<Rect> held;
-    std::int64_t top, bottom;
-    std::vector<Rect> taken;
-    std::vector<Rect> left;
-  } cases[] = {
-      {"middle of one", {{2, 0, 5, 10}}, 4, 6, {{2, 4, 5, 2}}, {{2, 0, 5, 4}, {2, 6, 5, 4}}},
-      {"top edge", {{0, 3, 4, 4}}, 0, 5, {{0, 3, 4, 2}}, {{0, 5, 4, 2}}},
-      {"whole", {{0, 3, 4, 4}}, 0, 20, {{0, 3, 4, 4}}, {}},
-      {"outside the rows", {{0, 0, 4, 2}, {0, 9, 4, 1}}, 3, 8, {}, {{0, 0, 4, 2}, {0, 9, 4, 1}}},
-      {"two cut", {{0, 0, 2, 8}, {5, 2, 2, 8}}, 4, 6, {{0, 4, 2, 2}, {5, 4, 2, 2}},
-       {{0, 0, 2, 4}, {0, 6, 2, 2}, {5, 2, 2, 2}, {5, 6, 2, 4}}},
-  };
-  for (const auto& c : cases) {
-    DirtyRegion region;
-    for (const Rect& r : c.held) region.add(r);
-    EXPECT_EQ(region.take_rows(c.top, c.bottom), c.taken) << c.name;
-    EXPECT_EQ(region.rects(), c.left) << c.name;
-  }
-}
-
 TEST(HandedOverSocket, HighNumbersNotGivenAgainWhileTheirClientLives) {
   auto pair_end = [] {
     int ends[2];
@@ -464,32 +441,41 @@ TEST(FrameFlow, NothingIsEncodedWhileNobodyListensAndADroppedFrameIsSentAgainWho
   EXPECT_EQ(page.last()["height"], 8);
 }
 
-TEST(FrameFlow, LargeChangesGoOutOneBandAtATimeAndEveryBandGetsItsTurn) {
+TEST(FrameFlow, LargeChangesGoOutAsBandsOfOneFrame) {
   SlowPage page;
   std::vector<std::uint8_t> pixels(10 * 12 * 4, 1);
   const PictureView picture{pixels.data(), 10, 12, 10 * 4};
-  FrameFlow flow("bands", 40);  // 4 rows of 10 pixels a band: 3 bands
-  auto next = [&] {
-    page.answer_all(true);
-    const std::size_t before = page.count();
-    flow.pump(picture);
-    if (page.count() == before) return Json();
-    const Json frame = page.last();
-    return Json::array({frame["y"], frame["height"], frame["width"]});
+  FrameFlow flow("bands", 40);  // at most 40 pixels a band
+  auto sent = [&](std::size_t from) {
+    Json out = Json::array();
+    for (std::size_t i = from; i < page.count(); ++i) {
+      const Json& f = page.frames[i].second;
+      out.push_back(Json::array({f["x"], f["y"], f["width"], f["height"]}));
+    }
+    return out;
   };
   flow.changed_all(picture);
-  EXPECT_EQ(next(), Json::array({0, 4, 10}));
-  EXPECT_EQ(next(), Json::array({4, 4, 10}));
-  // The top keeps changing; the bottom band still comes before it again.
-  flow.changed({0, 0, 10, 4});
-  EXPECT_EQ(next(), Json::array({8, 4, 10}));
-  flow.changed({0, 0, 10, 4});
-  EXPECT_EQ(next(), Json::array({0, 4, 10}));
-  EXPECT_EQ(next(), Json());
-  // A change inside one band is sent as it is.
-  flow.changed({3, 5, 2, 2});
-  EXPECT_EQ(next(), Json::array({5, 2, 2}));
-  EXPECT_EQ(next(), Json());
+  flow.pump(picture);
+  EXPECT_EQ(sent(0), Json::parse("[[0,0,10,4],[0,4,10,4],[0,8,10,4]]"));
+
+  // Until the page has taken every band, changes only collect.
+  flow.changed({1, 1, 3, 9});
+  auto answer_first = [&](std::size_t n) {
+    std::vector<EventTaken> due;
+    {
+      std::lock_guard guard(page.lock);
+      due.assign(std::make_move_iterator(page.unanswered.begin()), std::make_move_iterator(page.unanswered.begin() + n));
+      page.unanswered.erase(page.unanswered.begin(), page.unanswered.begin() + n);
+    }
+    for (auto& taken : due) taken(true);
+  };
+  answer_first(2);
+  flow.pump(picture);
+  EXPECT_EQ(page.count(), 3u);
+  answer_first(1);
+  flow.pump(picture);
+  // A narrow area makes taller bands: 13 rows of 3 pixels fit in one.
+  EXPECT_EQ(sent(3), Json::parse("[[1,1,3,9]]"));
 }
 
 SessionPtr make_handle(const std::string& id, std::shared_ptr<CommandChannel> channel) {
