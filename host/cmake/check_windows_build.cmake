@@ -1,4 +1,4 @@
-# Compiles the Windows credential backend and the portable code under it with the
+# Compiles Windows-only sources and the portable code they use with the
 # MinGW-w64 cross compiler, warnings as errors. Run by CTest with -DCOMPILER, -DSOURCE_DIR,
 # -DOUT_DIR and -DSOURCES (semicolon-separated, relative to SOURCE_DIR).
 if(NOT COMPILER)
@@ -15,4 +15,4 @@ foreach(source IN LISTS SOURCES)
     message(FATAL_ERROR "cross-compiling ${source} failed")
   endif()
 endforeach()
-message(STATUS "Windows credential backend compiles")
+message(STATUS "Windows build of ${SOURCES} compiles")
