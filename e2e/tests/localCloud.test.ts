@@ -30,10 +30,16 @@ describe("local cloud of the run command", () => {
         .split("\n")
         .map((line) => line.split("=", 2) as [string, string]),
     );
+  // A stopped process its parent has not reaped yet (a zombie: state "Z") has ended.
   const alive = (pid: string | number) => {
     try {
       process.kill(Number(pid), 0);
-      return true;
+    } catch {
+      return false;
+    }
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
     } catch {
       return false;
     }
@@ -95,7 +101,8 @@ describe("local cloud of the run command", () => {
 
     const next = owner();
     await run(script, ["start", String(next.pid)], { env });
-    expect(alive(before.standin_pid!)).toBe(false);
+    // The start stopped it; its last moments (exit, reaping by whoever adopted it) may trail.
+    await waitUntil(() => !alive(before.standin_pid!), "the left-behind stand-in was not stopped");
     expect(await answers()).toBe(true);
     next.kill();
     await waitUntil(() => !existsSync(join(dir, "run.env")), "the taken-over cloud did not stop");
