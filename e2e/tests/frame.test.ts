@@ -26,11 +26,16 @@ describe("themes and page content in window main", () => {
       15_000,
       "the page's entry did not run after the reload",
     );
-    // The signed-out window shows the onboarding overlay over the start route. Hide it through the
-    // element's own style, since a later check counts the page's style elements.
+    // The signed-out window shows the onboarding overlay over the start route, and the start route
+    // draws the fleet's cards (fading in) over the root background. Hide both through the element's
+    // own style, since a later check counts the page's style elements.
     await app.driver.executeScript(`
-      const hide = () => document.querySelectorAll('[data-testid="onboarding-overlay"]')
-        .forEach((overlay) => overlay.style.setProperty("display", "none", "important"));
+      const hide = () => {
+        document.querySelectorAll('[data-testid="onboarding-overlay"]')
+          .forEach((overlay) => overlay.style.setProperty("display", "none", "important"));
+        document.querySelectorAll('[data-testid="fleet-overview"]')
+          .forEach((fleet) => fleet.style.setProperty("visibility", "hidden", "important"));
+      };
       hide();
       new MutationObserver(hide).observe(document.body, { childList: true, subtree: true });`);
   }

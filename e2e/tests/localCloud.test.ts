@@ -84,8 +84,11 @@ describe("local cloud of the run command", () => {
     await new Promise((r) => setTimeout(r, 2500));
     expect(alive(standin_pid!) && (await answers())).toBe(true);
     second.kill();
-    await waitUntil(() => !alive(standin_pid!) && !alive(postgres_pid!), "the local cloud outlived its owners");
-    expect(existsSync(join(dir, "run.env"))).toBe(false);
+    // The watcher stops both, then removes the run's state file.
+    await waitUntil(
+      () => !alive(standin_pid!) && !alive(postgres_pid!) && !existsSync(join(dir, "run.env")),
+      "the local cloud outlived its owners",
+    );
   });
 
   it("takes over what a start left running when its owner and watcher died", async () => {
