@@ -10,7 +10,6 @@
 
 #include "lib/events.h"
 #include "rdp/connect_control.h"
-#include "rdp/first_connect_turn.h"
 #include "rdp/known_certs.h"
 #include "rdp/payloads.h"
 #include "rdp/rdp_client.h"
@@ -18,10 +17,13 @@
 #include "rdp/session_registry.h"
 #include "rdp/session_task.h"
 #include "rdp/socket_handover.h"
+#include "rdp/stack_warm_up.h"
 #include "rdp/tcp_connect.h"
 
 namespace vintral::rdp {
 namespace {
+
+constexpr std::chrono::milliseconds kWarmUpWait{2000};
 
 CommandResult report_error(const std::string& id, std::string message) {
   log_rdp(LogLevel::Error, fmt::format("rdp_connect[{}]: {}", id, message));
@@ -72,6 +74,7 @@ CommandResult rdp_connect(ConnectRequest request) {
     return CommandResult::failure(fmt::format("Session {} is already connected", id));
   }
 
+  start_stack_warm_up();  // usually done long before: it starts when the stack is loaded
   RdpConnectSettings config;
   build_connector_config(config, std::move(request.username), std::move(request.password), std::move(request.domain),
                          request.width, request.height, request.color_depth, request.lossy, request.visual_effects,
@@ -99,10 +102,9 @@ CommandResult rdp_connect(ConnectRequest request) {
     return report_error(id, fmt::format("No local address: {} (os error {})", std::strerror(err), err));
   }
 
-  FirstConnectTurn turn([&] { return control.ended(); });
-  if (!turn.granted()) {
-    ::close(fd);
-    return report_error(id, ended_text(control));
+  // Only a local handshake inside this process is waited for, and not for long.
+  if (!wait_for_stack_warm_up(kWarmUpWait)) {
+    log_rdp(LogLevel::Warn, fmt::format("rdp_connect[{}]: the stack's warm-up is still running", id));
   }
   std::optional<HandedOverSocket> handed = HandedOverSocket::take(fd);
   const int number = handed ? handed->number() : fd;
@@ -120,7 +122,6 @@ CommandResult rdp_connect(ConnectRequest request) {
   wipe(config.password);
   client->wipe_stack_credentials();
 
-  if (ok) turn.connected();
   if (!ok || control.ended()) {
     std::string message = control.ended() ? ended_text(control) : classify_failure(*client);
     client.reset();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
@@ -468,6 +469,40 @@ TEST_F(LiveSession, SilentServerIsEndedByTheTimeLimitOrADisconnect) {
   cancel.join();
   EXPECT_EQ(cancelled.value, "Connect cancelled: the session was disconnected");
   EXPECT_EQ(statuses(events, "silent-cancelled"), (std::vector<std::string>{"connecting", "disconnected", "error"}));
+  ::close(fd);
+}
+
+// Each test runs in a fresh process, so this connect to a silent server is the process's first:
+// nothing of the stack has been used yet, and a healthy connect started 200 ms later still does
+// not wait for it.
+TEST_F(LiveSession, FirstConnectToASilentServerDoesNotHoldUpAHealthyOne) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+  ASSERT_EQ(::listen(fd, 8), 0);
+  socklen_t len = sizeof(addr);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  const int port = ntohs(addr.sin_port);
+
+  EventRecorder events;
+  ::setenv("VINTRAL_RDP_CONNECT_TIMEOUT_MS", "30000", 1);
+  std::atomic<bool> silent_answered = false;
+  Answer silent;
+  std::thread first([&] {
+    silent = call("rdp_connect", connect_args("first-silent", port, "x"));
+    silent_answered = true;
+  });
+  std::this_thread::sleep_for(200ms);
+  const Answer healthy = call("rdp_connect", nla_args("after-silent"));
+  EXPECT_TRUE(healthy.ok) << healthy.value;
+  EXPECT_FALSE(silent_answered) << "the healthy connect waited for the silent one: " << silent.value;
+  ASSERT_TRUE(events.wait_for([](auto& all) { return !EventRecorder::only(all, "rdp-frame-after-silent").empty(); }));
+  EXPECT_TRUE(call("rdp_disconnect", {{"id", "after-silent"}}).ok);
+  EXPECT_TRUE(call("rdp_disconnect", {{"id", "first-silent"}}).ok);
+  first.join();
+  EXPECT_EQ(silent.value, "Connect cancelled: the session was disconnected");
   ::close(fd);
 }
 

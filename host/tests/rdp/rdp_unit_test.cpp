@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -18,7 +19,6 @@
 #include "rdp/connector_settings.h"
 #include "rdp/control_commands.h"
 #include "rdp/dirty_region.h"
-#include "rdp/first_connect_turn.h"
 #include "rdp/frame_flow.h"
 #include "rdp/frame_rects.h"
 #include "rdp/input_events.h"
@@ -29,6 +29,7 @@
 #include "rdp/session_registry.h"
 #include "rdp/socket_handover.h"
 #include "rdp/stack_loggers.h"
+#include "rdp/stack_warm_up.h"
 #include "test_support.h"
 
 namespace vintral::rdp {
@@ -574,21 +575,19 @@ TEST(StackLoggers, NamesAreWholeTextsWithTheStacksPrefixes) {
   EXPECT_TRUE(logger_names_in("").empty());
 }
 
-TEST(FirstConnectTurn, ConnectsTakeTurnsUntilOneHasComeThrough) {
-  auto first = std::make_unique<FirstConnectTurn>([] { return false; });
-  ASSERT_TRUE(first->granted());
-
-  int checks = 0;
-  FirstConnectTurn cancelled([&] { return ++checks == 3; });  // a cancel while waiting
-  EXPECT_FALSE(cancelled.granted());
-
-  first.reset();  // a failed connect hands the turn on without warming the stack
-  FirstConnectTurn next([] { return false; });
-  ASSERT_TRUE(next.granted());
-  next.connected();
-  // Warm: further connects run beside the one still holding the turn.
-  FirstConnectTurn beside([] { return true; });
-  EXPECT_TRUE(beside.granted());
+// The warm-up's connection goes through the stack's TLS steps against its own peer and ends; it
+// leaves no descriptor and no reserved socket number behind (each test runs in a fresh process).
+TEST(StackWarmUp, EndsOnItsOwnAndLeavesNothingOpen) {
+  const auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+  };
+  const auto before = open_descriptors();
+  start_stack_warm_up();
+  ASSERT_TRUE(wait_for_stack_warm_up(std::chrono::seconds(20)));
+  start_stack_warm_up();  // once per process: nothing more to wait for
+  EXPECT_TRUE(wait_for_stack_warm_up(std::chrono::milliseconds(0)));
+  EXPECT_EQ(reserved_handover_numbers(), 0);
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 }  // namespace vintral::rdp
