@@ -22,6 +22,10 @@ export interface RdpShadow {
   x11(command: string, args: string[]): Promise<string>;
   /** A PNG of the server's whole screen, 8-bit RGB. */
   screenshot(): Promise<Buffer>;
+  /** The server's whole screen as raw 8-bit RGB, row by row. */
+  screenRgb(): Promise<Buffer>;
+  /** Starts an X client on the server's display in its own process group; stop() ends the group. */
+  spawnX11(command: string, args: string[]): { stop(): Promise<void> };
   /** Starts recording the display's key and button events; returns what was seen so far on each call. */
   recordInput(): Promise<{ seen(): string; stop(): void }>;
   stop(): Promise<void>;
@@ -52,6 +56,24 @@ export async function startRdpShadow(options: { size?: string } = {}): Promise<R
     async screenshot() {
       const { stdout } = await run("import", ["-window", "root", "PNG24:-"], { env, encoding: "buffer", maxBuffer: 64 << 20 });
       return stdout as unknown as Buffer;
+    },
+    async screenRgb() {
+      const { stdout } = await run("import", ["-window", "root", "-depth", "8", "rgb:-"], {
+        env,
+        encoding: "buffer",
+        maxBuffer: 64 << 20,
+      });
+      return stdout as unknown as Buffer;
+    },
+    spawnX11(command: string, args: string[]) {
+      const child = spawn(command, args, { env, stdio: "ignore", detached: true });
+      const ended = new Promise<void>((r) => child.once("exit", () => r()));
+      return {
+        async stop() {
+          if (child.exitCode === null && child.signalCode === null) process.kill(-child.pid!, "SIGTERM");
+          await ended;
+        },
+      };
     },
     async recordInput() {
       let text = "";

@@ -49,3 +49,27 @@ export async function canvasPixels(app: App, points: [number, number][]): Promis
     points,
   )) as number[][];
 }
+
+/** The whole canvas as raw 8-bit RGB, row by row, with its size. */
+export async function canvasRgb(app: App): Promise<{ width: number; height: number; rgb: Buffer }> {
+  const out = (await app.driver.executeScript(
+    `const c = document.querySelector("canvas[aria-label='Remote desktop']");
+     const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+     const rgb = new Uint8Array(c.width * c.height * 3);
+     for (let i = 0, j = 0; i < d.length; i += 4, j += 3) { rgb[j] = d[i]; rgb[j + 1] = d[i + 1]; rgb[j + 2] = d[i + 2]; }
+     let text = "";
+     for (let i = 0; i < rgb.length; i += 0x8000) text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+     return { width: c.width, height: c.height, rgb: btoa(text) };`,
+  )) as { width: number; height: number; rgb: string };
+  return { width: out.width, height: out.height, rgb: Buffer.from(out.rgb, "base64") };
+}
+
+/** How many pixels of two raw RGB pictures of the same size differ. */
+export function differingPixels(a: Buffer, b: Buffer): number {
+  if (a.length !== b.length) return Math.max(a.length, b.length) / 3;
+  let count = 0;
+  for (let i = 0; i < a.length; i += 3) {
+    if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) count++;
+  }
+  return count;
+}

@@ -5,7 +5,15 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { By, Key } from "selenium-webdriver";
 import { startApp, startDisplay, type App, type Display } from "../harness/index.js";
 import { startRdpShadow, type RdpShadow } from "../harness/rdpShadow.js";
-import { addRdpServer, canvas, canvasPixels, viewState, waitForViewState } from "../harness/rdpViewer.js";
+import {
+  addRdpServer,
+  canvas,
+  canvasPixels,
+  canvasRgb,
+  differingPixels,
+  viewState,
+  waitForViewState,
+} from "../harness/rdpViewer.js";
 import { pngPixel } from "../harness/screenshot.js";
 import { currentPath, goTo, sessions } from "../harness/terminalPage.js";
 
@@ -97,6 +105,42 @@ describe("RDP viewer in the window", () => {
       }, 20_000)
       .catch(() => {});
     expect(drawn).toEqual(expected);
+  });
+
+  // While the whole screen changes faster than the page draws, frames are dropped and merged; once
+  // the changes stop, the page must still end on the server's current picture, every pixel of it.
+  // The session's bitmaps are lossless at 32 bits per pixel, so the match is exact.
+  it("after a full-screen animation stops, the canvas equals the server's screen pixel for pixel", async () => {
+    const animation = shadow.spawnX11("bash", [
+      "-c",
+      'i=0; while :; do xsetroot -solid "#$(printf %02x%02x%02x $((i % 256)) $((i * 7 % 256)) $((i * 13 % 256)))"; i=$((i + 1)); done',
+    ]);
+    try {
+      await new Promise((r) => setTimeout(r, 5_000));
+    } finally {
+      await animation.stop();
+    }
+    // A last change with structure in it, so a shifted or partly drawn picture cannot pass.
+    const tile = join(tmpdir(), `vintral-tile-end-${process.pid}.xbm`);
+    writeFileSync(tile, tileBitmap());
+    await shadow.x11("xsetroot", ["-bitmap", tile, "-fg", "#22dd66", "-bg", "#aa1133"]);
+    rmSync(tile, { force: true });
+
+    const screen = await shadow.screenRgb();
+    expect(screen.length).toBe(shadow.width * shadow.height * 3);
+    let differing = -1;
+    let size = "";
+    await app.driver
+      .wait(async () => {
+        const drawn = await canvasRgb(app);
+        size = `${drawn.width}x${drawn.height}`;
+        differing = differingPixels(drawn.rgb, screen);
+        return differing === 0;
+      }, 20_000, undefined, 500)
+      .catch(() => {});
+    expect(size).toBe(`${shadow.width}x${shadow.height}`);
+    expect(differing).toBe(0);
+    expect(await viewState(app)).toBe("connected");
   });
 
   it("a key typed on the canvas reaches the X server, and a click lands where it points in the scaled picture", async () => {
