@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lib/page_reset.h"
+#include "shell/caret_blink.h"
 #include "shell/context_menu.h"
 #include "shell/event_delivery.h"
 #include "shell/page_downloads.h"
@@ -182,6 +183,7 @@ void create_main_window() {
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(s.view));
+  stop_caret_blink_when_idle(GTK_WIDGET(s.view));
 
   for (auto& plugin : s.plugins)
     if (plugin.on_window_created) plugin.on_window_created();
