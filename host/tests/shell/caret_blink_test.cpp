@@ -17,6 +17,9 @@ bool open_test_display() {
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("DISPLAY=", 0) == 0) ::setenv("DISPLAY", line.substr(8).c_str(), 1);
   }
+  // Without the accessibility bridge, which looks for a bus the tests do not have (and keeps what it
+  // allocated for it).
+  ::setenv("NO_AT_BRIDGE", "1", 1);
   return gtk_init_check(nullptr, nullptr);
 }
 
