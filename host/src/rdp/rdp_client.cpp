@@ -137,6 +137,10 @@ void on_connection_state(void* context, ConnectionStateChangeEventArgs* event) {
   auto* rdp_context = static_cast<rdpContext*>(context);
   ClientState& state = state_of(rdp_context);
   rdpSettings* settings = rdp_context->settings;
+  if (state.live) {
+    if (event->state == CONNECTION_STATE_CAPABILITIES_EXCHANGE) state.reactivating = true;
+    if (event->state == CONNECTION_STATE_ACTIVE) state.reactivating = false;
+  }
   if (event->state == CONNECTION_STATE_NEGO && !state.named_by_host) {
     state.retired_names.emplace_back(settings->ServerHostname);
     settings->ServerHostname = _strdup(state.host.c_str());

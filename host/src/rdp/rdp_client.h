@@ -43,6 +43,9 @@ struct ClientState {
   };
   std::vector<std::unique_ptr<char, FreeText>> retired_names;
   bool named_by_host = false;  // the stack names the server by `host` (TLS server name, SPN)
+  // The server's deactivation-reactivation sequence is under way (the stack runs it inside and
+  // reports only its steps): a session that ends meanwhile ends in the reactivation.
+  bool reactivating = false;
 };
 
 // One FreeRDP instance with our callbacks; owns it and frees it (closing the connection).

@@ -128,6 +128,11 @@ std::string describe_session_end(RdpClient& client) {
   }
   const UINT32 code = last_error_code(instance);
   const std::string text = last_error_text(instance);
+  if (client.state().reactivating) {
+    // The stack gives up on a sequence that stalls without an error of its own.
+    if (code == FREERDP_ERROR_SUCCESS) return "Reactivation sequence ended before finalizing";
+    return fmt::format("Reactivation failed: {}", text);
+  }
   // Errors of the connection itself mean it was lost; any other error is the stack failing to
   // make sense of what the server sent.
   if (code != FREERDP_ERROR_SUCCESS && (code >> 16) == FREERDP_ERROR_ERRBASE_CLASS) {

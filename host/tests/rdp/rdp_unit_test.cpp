@@ -25,8 +25,10 @@
 #include "rdp/input_mapping.h"
 #include "rdp/known_certs.h"
 #include "rdp/payloads.h"
+#include "rdp/rdp_client.h"
 #include "rdp/register_rdp_commands.h"
 #include "rdp/session_registry.h"
+#include "rdp/session_task.h"
 #include "rdp/socket_handover.h"
 #include "rdp/stack_loggers.h"
 #include "rdp/stack_warm_up.h"
@@ -573,6 +575,29 @@ TEST(StackLoggers, NamesAreWholeTextsWithTheStacksPrefixes) {
   EXPECT_EQ(logger_names_in(bytes),
             (std::vector<std::string>{"com.freerdp.core.nla", "com.freerdp.crypto", "com.winpr.sspi", "com.winpr.utils"}));
   EXPECT_TRUE(logger_names_in("").empty());
+}
+
+// A session that ends while the stack runs the server's deactivation-reactivation sequence ends in
+// the reactivation: a stall without an error of the stack's own, or the stack's failure.
+TEST(SessionEnd, EndsDuringAReactivationAreNamedAsSuch) {
+  struct Case {
+    bool reactivating;
+    UINT32 error;
+    std::string text;  // the exit message starts with this
+  } cases[] = {
+      {true, FREERDP_ERROR_SUCCESS, "Reactivation sequence ended before finalizing"},
+      {true, FREERDP_ERROR_CONNECT_TRANSPORT_FAILED, "Reactivation failed: [ERRCONNECT_CONNECT_TRANSPORT_FAILED]"},
+      {false, FREERDP_ERROR_SUCCESS, "Connection lost: the server closed the connection"},
+      {false, FREERDP_ERROR_CONNECT_TRANSPORT_FAILED, "Connection lost: [ERRCONNECT_CONNECT_TRANSPORT_FAILED]"},
+  };
+  for (const Case& c : cases) {
+    auto client = RdpClient::create("ending", "127.0.0.1", 3389);
+    ASSERT_NE(client, nullptr);
+    client->state().reactivating = c.reactivating;
+    if (c.error != FREERDP_ERROR_SUCCESS) freerdp_set_last_error(client->instance()->context, c.error);
+    const std::string message = describe_session_end(*client);
+    EXPECT_EQ(message.substr(0, c.text.size()), c.text) << message;
+  }
 }
 
 // The warm-up's connection goes through the stack's TLS steps against its own peer and ends; it
