@@ -51,9 +51,19 @@ void crop_rect(const PictureView& picture, const Rect& rect, std::vector<std::ui
   std::uint8_t* dst = out.data();
   const std::uint8_t* src = picture.data + static_cast<std::size_t>(rect.y) * picture.stride + static_cast<std::size_t>(rect.x) * 4;
   for (std::int64_t row = 0; row < rect.height; ++row) {
-    std::memcpy(dst, src, row_bytes);
+    bgrx_to_rgba(src, dst, static_cast<std::size_t>(rect.width));
     dst += row_bytes;
     src += picture.stride;
+  }
+}
+
+void bgrx_to_rgba(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
+  // Whole pixels as little-endian words: plain shifts and masks, which the compiler vectorises.
+  for (std::size_t i = 0; i < pixels; ++i) {
+    std::uint32_t p;
+    std::memcpy(&p, in + i * 4, 4);
+    const std::uint32_t q = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+    std::memcpy(out + i * 4, &q, 4);
   }
 }
 

@@ -16,7 +16,9 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// The picture as the decoder keeps it: RGBA32 rows of `stride` bytes (stride >= width * 4).
+// The picture as the decoder keeps it: rows of `stride` bytes (stride >= width * 4) of B, G, R and
+// an unused byte per pixel, the stack's native order, which its bitmap decoders write without a
+// conversion. Frames for the page are RGBA32: see `bgrx_to_rgba`.
 struct PictureView {
   const std::uint8_t* data = nullptr;
   std::uint32_t width = 0;
@@ -34,5 +36,8 @@ std::vector<Rect> coalesce_rects(std::span<const Rect> rects, std::uint32_t widt
 
 // Copies a rectangle (already inside the picture) into `out` as tightly packed RGBA32 rows.
 void crop_rect(const PictureView& picture, const Rect& rect, std::vector<std::uint8_t>& out);
+
+// Converts `pixels` pixels of the picture's order to RGBA32, fully opaque.
+void bgrx_to_rgba(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels);
 
 }  // namespace vintral::rdp

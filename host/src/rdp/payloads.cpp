@@ -1,6 +1,7 @@
 #include "rdp/payloads.h"
 
 #include <cstring>
+#include <vector>
 #include <fmt/format.h>
 
 #include "lib/events.h"
@@ -21,8 +22,10 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
-// `rows` points at the rectangle's top-left pixel; rows lie `stride` bytes apart.
-std::string frame_payload(std::string_view id, const Rect& rect, const std::uint8_t* rows, std::size_t stride) {
+// `rows` points at the rectangle's top-left pixel; rows lie `stride` bytes apart. Rows of the
+// picture are converted to RGBA32 one at a time on their way to the encoder.
+std::string frame_payload(std::string_view id, const Rect& rect, const std::uint8_t* rows, std::size_t stride,
+                          bool from_picture) {
   const std::string head = fmt::format(R"({{"sessionId":{},"x":{},"y":{},"width":{},"height":{},"pixels":")",
                                        Json(std::string(id)).dump(-1, ' ', false, Json::error_handler_t::replace),
                                        rect.x, rect.y, rect.width, rect.height);
@@ -30,10 +33,19 @@ std::string frame_payload(std::string_view id, const Rect& rect, const std::uint
   const std::size_t text = base64_encoded_size(row_bytes * static_cast<std::size_t>(rect.height));
   std::string out(head.size() + text + 2, '\0');
   std::memcpy(out.data(), head.data(), head.size());
-  // Rows are encoded where they lie in the picture: no cropped copy in between.
+  // Rows are encoded from where they lie in the picture: no cropped copy of the whole in between.
   char* at = out.data() + head.size();
   Base64Stream stream;
-  for (std::int64_t i = 0; i < rect.height; ++i, rows += stride) at += base64_encode_more(stream, rows, row_bytes, at);
+  thread_local std::vector<std::uint8_t> row;
+  if (from_picture) row.resize(row_bytes);
+  for (std::int64_t i = 0; i < rect.height; ++i, rows += stride) {
+    const std::uint8_t* rgba = rows;
+    if (from_picture) {
+      bgrx_to_rgba(rows, row.data(), static_cast<std::size_t>(rect.width));
+      rgba = row.data();
+    }
+    at += base64_encode_more(stream, rgba, row_bytes, at);
+  }
   at += base64_encode_end(stream, at);
   at[0] = '"';
   at[1] = '}';
@@ -45,11 +57,11 @@ std::string frame_payload(std::string_view id, const Rect& rect, const std::uint
 std::string frame_payload_json(std::string_view id, const PictureView& picture, const Rect& rect) {
   return frame_payload(id, rect,
                        picture.data + static_cast<std::size_t>(rect.y) * picture.stride + static_cast<std::size_t>(rect.x) * 4,
-                       picture.stride);
+                       picture.stride, true);
 }
 
 std::string frame_payload_json(std::string_view id, const Rect& rect, std::span<const std::uint8_t> rgba) {
-  return frame_payload(id, rect, rgba.data(), static_cast<std::size_t>(rect.width) * 4);
+  return frame_payload(id, rect, rgba.data(), static_cast<std::size_t>(rect.width) * 4, false);
 }
 
 std::string resize_payload_json(std::string_view id, std::uint32_t width, std::uint32_t height) {

@@ -155,7 +155,8 @@ void on_connection_state(void* context, ConnectionStateChangeEventArgs* event) {
 BOOL on_pre_connect(freerdp*) { return TRUE; }
 
 BOOL on_post_connect(freerdp* instance) {
-  if (!gdi_init(instance, PIXEL_FORMAT_RGBA32)) return FALSE;
+  // The stack's own order: its bitmap decoders then write the picture without a per-pixel conversion.
+  if (!gdi_init(instance, PIXEL_FORMAT_BGRX32)) return FALSE;
   rdpUpdate* update = instance->context->update;
   update->BeginPaint = on_begin_paint;
   update->EndPaint = on_end_paint;

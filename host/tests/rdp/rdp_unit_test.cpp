@@ -72,7 +72,8 @@ TEST(FrameRects, NeighbouringTilesAreJoinedWithoutAddingPixels) {
 }
 
 TEST(FrameRects, CropHonoursTheRowStride) {
-  // 3x3 picture whose rows are padded to 16 bytes; each pixel holds its own coordinates.
+  // 3x3 picture whose rows are padded to 16 bytes; each pixel holds its own coordinates (as blue
+  // and green of the picture's B, G, R, unused order).
   std::vector<std::uint8_t> buffer(16 * 3, 0xEE);
   for (std::uint8_t y = 0; y < 3; ++y)
     for (std::uint8_t x = 0; x < 3; ++x) {
@@ -84,7 +85,7 @@ TEST(FrameRects, CropHonoursTheRowStride) {
     }
   std::vector<std::uint8_t> out;
   crop_rect({buffer.data(), 3, 3, 16}, {1, 1, 2, 2}, out);
-  EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 1, 7, 255, 2, 1, 7, 255, 1, 2, 7, 255, 2, 2, 7, 255}));
+  EXPECT_EQ(out, (std::vector<std::uint8_t>{7, 1, 1, 255, 7, 1, 2, 255, 7, 2, 1, 255, 7, 2, 2, 255}));
 }
 
 TEST(Payloads, FramePayloadKeepsKeyOrderAndStandardBase64) {
@@ -271,6 +272,17 @@ TEST(Base64, MatchesTheReferenceEncoderAtEveryLengthAndSplit) {
   }
 }
 
+TEST(Payloads, PicturePixelsReachThePageAsOpaqueRgba) {
+  // Two pixels of the picture's order (B, G, R, unused), one with an odd unused byte.
+  const std::vector<std::uint8_t> picture_bytes = {0x10, 0x20, 0x30, 0x00, 0xC0, 0xB0, 0xA0, 0x7F};
+  const PictureView picture{picture_bytes.data(), 2, 1, 8};
+  const Json payload = Json::parse(frame_payload_json("s", picture, {0, 0, 2, 1}));
+  EXPECT_EQ(payload["pixels"], base64_encode(std::vector<std::uint8_t>{0x30, 0x20, 0x10, 0xFF, 0xA0, 0xB0, 0xC0, 0xFF}));
+  std::vector<std::uint8_t> cropped;
+  crop_rect(picture, {1, 0, 1, 1}, cropped);
+  EXPECT_EQ(cropped, (std::vector<std::uint8_t>{0xA0, 0xB0, 0xC0, 0xFF}));
+}
+
 TEST(Payloads, FrameIsEncodedStraightFromThePictureRows) {
   // A 5x3 picture with padded rows; the frame of its middle 3x2 equals the frame of the cropped bytes.
   std::vector<std::uint8_t> buffer(24 * 3);
@@ -398,7 +410,8 @@ TEST(FrameFlow, OneFrameInFlightThenTheChangesSinceCroppedFromTheLivePicture) {
   EXPECT_EQ(page.count(), 1u);
   EXPECT_EQ(WaitForSingleObject(flow.wake_event(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
-  // The page takes the frame: the session is woken and sends what changed, as it is now.
+  // The page takes the frame: the session is woken and sends what changed, as it is now (the
+  // picture's pixels are B, G, R, unused; the page's are R, G, B, A).
   pixels[24 * 4] = 0xAB;
   page.answer_all(true);
   EXPECT_EQ(WaitForSingleObject(flow.wake_event(), 0), static_cast<DWORD>(WAIT_OBJECT_0));
@@ -410,8 +423,9 @@ TEST(FrameFlow, OneFrameInFlightThenTheChangesSinceCroppedFromTheLivePicture) {
   EXPECT_EQ(second["y"], 0);
   EXPECT_EQ(second["width"], 3 * last + 1);
   EXPECT_EQ(second["height"], 8);
-  std::vector<std::uint8_t> row0(static_cast<std::size_t>(3 * last + 1) * 4, 0);
-  row0[24 * 4] = 0xAB;
+  std::vector<std::uint8_t> row0;
+  for (int x = 0; x < 3 * last + 1; ++x) row0.insert(row0.end(), {0, 0, 0, 0xFF});
+  row0[24 * 4 + 2] = 0xAB;
   const std::string text = second["pixels"].get<std::string>();
   EXPECT_EQ(text.substr(0, base64_encoded_size(row0.size()) - 4), base64_encode(row0).substr(0, base64_encoded_size(row0.size()) - 4))
       << "the change made after the first frame is in it";
