@@ -93,12 +93,13 @@ describe("terminal flow control in the window", () => {
       peak.host = Math.max(peak.host, now.host);
       peak.web = Math.max(peak.web, now.web);
     }
-    // The web process still rises by about 300 MiB in the first seconds of a flood and levels off
-    // near 450 MiB over 30 s, and the host has been seen 20 to 260 MiB up; these bounds catch growth
-    // without limit, as before flow control.
+    // With the page's collector sized for a small machine the web process rises by about 70 MiB
+    // and levels off (without that, 250 to 300 MiB within these 8 s and 450 MiB over 30 s); the
+    // host has been seen 20 to 260 MiB up. These bounds catch growth without limit, as before flow
+    // control, and the collector left at its default size.
     console.log(`resident growth during the flood (MiB): host ${(peak.host - before.host).toFixed(0)}, web ${(peak.web - before.web).toFixed(0)}`);
     expect(peak.host - before.host).toBeLessThan(500);
-    expect(peak.web - before.web).toBeLessThan(700);
+    expect(peak.web - before.web).toBeLessThan(200);
 
     await typeInTerminal(app, Key.chord(Key.CONTROL, "c"));
     await typeInTerminal(app, "echo stopped-$((3*11))", Key.ENTER);

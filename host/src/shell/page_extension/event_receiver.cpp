@@ -141,6 +141,12 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                 const GVariant* user_data) {
+  // The script engine's collector sizes its heap from the machine's memory, so on a large machine
+  // a page that turns over much short-lived text (a terminal's output flood) grows by hundreds of
+  // MiB before it collects. Sized as for a smaller machine the flood's garbage stays bounded.
+  // Set here, before the page's script engine starts.
+  constexpr gsize kCollectorRamSize = gsize(256) * 1024 * 1024;
+  jsc_options_set_size("forceRAMSize", kCollectorRamSize);
   auto* data = const_cast<GVariant*>(user_data);
   if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE_STRING)) return;
   g_origin = g_variant_get_string(data, nullptr);
