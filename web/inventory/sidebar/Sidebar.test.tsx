@@ -108,6 +108,15 @@ describe("tree", () => {
     expect(drawn.length).toBeGreaterThan(10);
     expect(drawn.length).toBeLessThan(60);
     expect(screen.queryByText("host-1999")).toBeNull();
+    // Scrolling draws the rows under the new position, still inside the group's section.
+    const scroller = screen.getByRole("tree").lastElementChild as HTMLElement;
+    scroller.scrollTop = 28 + 1000 * 32;
+    fireEvent.scroll(scroller);
+    expect(within(section("Production")).getByText("host-1000")).toBeInTheDocument();
+    expect(screen.queryByText("host-0")).toBeNull();
+    scroller.scrollTop = 0;
+    fireEvent.scroll(scroller);
+    expect(within(section("Production")).getByText("host-0")).toBeInTheDocument();
     // Collapsing the group leaves its header with the count.
     await userEvent.click(within(section("Production")).getByRole("button", { expanded: true }));
     expect(screen.queryAllByRole("treeitem")).toHaveLength(0);

@@ -19,7 +19,7 @@ import { ServerContextMenu } from "./ServerContextMenu";
 import { ServerListItem } from "./ServerListItem";
 import { refusalOf, useCloudRefusals } from "../../cloud/refusals";
 import { placeServers, sameId, treeOf } from "./tree";
-import { flattenTree, UNGROUPED_KEY, type TreeRow } from "./treeRows";
+import { layoutTree, UNGROUPED_KEY, type TreeRow } from "./treeRows";
 import { useDragAndDrop, type DragItem } from "./useDragAndDrop";
 import { VirtualTree } from "./VirtualTree";
 
@@ -90,8 +90,8 @@ export function Sidebar() {
   const placed = useMemo(() => placeServers(servers, groups), [servers, groups]);
   const tree = useMemo(() => treeOf(placed, search), [placed, search]);
   const showUngrouped = tree.ungrouped.length > 0 || groups.length > 0;
-  const rows = useMemo(
-    () => flattenTree(tree, { isCollapsed: (key, hasParent) => collapsed[key] ?? hasParent, showUngrouped }),
+  const layout = useMemo(
+    () => layoutTree(tree, { isCollapsed: (key, hasParent) => collapsed[key] ?? hasParent, showUngrouped }),
     [tree, collapsed, showUngrouped],
   );
 
@@ -275,7 +275,7 @@ export function Sidebar() {
         )}
         <VirtualTree
           className="min-h-0 flex-1 overflow-y-auto pb-2"
-          rows={rows}
+          layout={layout}
           highlightedGroupId={hover?.kind === "group" ? hover.id : null}
           renderRow={renderRow}
           footer={

@@ -1,12 +1,13 @@
 // Draws only the tree rows in view (plus a margin), inside the sections that hold them, with
 // spacers standing in for the rest, so a tree of thousands of servers costs what a screenful does.
-import { Fragment, useCallback, useRef, type ReactNode } from "react";
-import { useVirtualizer } from "@tanstack/react-virtual";
+// Positions come from the tree's blocks (fixed row heights), not from a per-row list of sizes:
+// a keystroke or a toggle then costs one step per group rather than one per server.
+import { Fragment, useLayoutEffect, useReducer, useRef, type ReactNode } from "react";
 import { SectionFrame } from "./GroupSection";
-import { nestSlice, ROW_HEIGHT, type SliceNode, type TreeRow } from "./treeRows";
+import { nestSlice, ROW_HEIGHT, rowAt, rowsInView, rowTop, type SliceNode, type TreeLayout, type TreeRow } from "./treeRows";
 
 export interface VirtualTreeProps {
-  rows: readonly TreeRow[];
+  layout: TreeLayout;
   /** Id of the group section a drag hovers, if any. */
   highlightedGroupId: string | null;
   renderRow: (row: TreeRow) => ReactNode;
@@ -17,25 +18,37 @@ export interface VirtualTreeProps {
 
 const OVERSCAN_ROWS = 12;
 
-export function VirtualTree({ rows, highlightedGroupId, renderRow, footer, className }: VirtualTreeProps) {
+export function VirtualTree({ layout, highlightedGroupId, renderRow, footer, className }: VirtualTreeProps) {
   const scroller = useRef<HTMLDivElement>(null);
-  // Stable while the rows are, so scrolling does not recompute every row's position.
-  const estimateSize = useCallback((index: number) => ROW_HEIGHT[rows[index]!.kind], [rows]);
-  const getItemKey = useCallback((index: number) => rows[index]!.key, [rows]);
-  const virtualizer = useVirtualizer({
-    count: rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize,
-    getItemKey,
-    overscan: OVERSCAN_ROWS,
-    useFlushSync: false,
+  const view = useRef({ top: 0, height: 0 });
+  const [, redraw] = useReducer((count: number) => count + 1, 0);
+  const range = rowsInView(layout, view.current.top, view.current.height, OVERSCAN_ROWS);
+
+  // What the scroll handler compares against: the layout and range of the last commit.
+  const drawn = useRef({ layout, range });
+  useLayoutEffect(() => {
+    drawn.current = { layout, range };
   });
 
-  const items = virtualizer.getVirtualItems();
-  const first = items[0];
-  const last = items[items.length - 1];
-  const before = first ? first.start : 0;
-  const after = last ? virtualizer.getTotalSize() - last.end : 0;
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    const follow = () => {
+      view.current = { top: element.scrollTop, height: element.clientHeight };
+      const { layout: current, range: shown } = drawn.current;
+      const next = rowsInView(current, view.current.top, view.current.height, OVERSCAN_ROWS);
+      // Scrolling within the margin draws nothing new.
+      if (next.first !== shown.first || next.last !== shown.last) redraw();
+    };
+    follow();
+    element.addEventListener("scroll", follow, { passive: true });
+    const observer = new ResizeObserver(follow);
+    observer.observe(element);
+    return () => {
+      element.removeEventListener("scroll", follow);
+      observer.disconnect();
+    };
+  }, []);
 
   const draw = (nodes: SliceNode[]): ReactNode[] =>
     nodes.map((node) => {
@@ -54,10 +67,14 @@ export function VirtualTree({ rows, highlightedGroupId, renderRow, footer, class
       );
     });
 
+  const hasRows = range.last >= range.first;
+  const before = hasRows ? rowTop(layout, range.first) : 0;
+  const after = hasRows ? layout.height - rowTop(layout, range.last) - ROW_HEIGHT[rowAt(layout, range.last).kind] : 0;
+
   return (
     <div ref={scroller} className={className}>
       <div style={{ height: before }} aria-hidden="true" />
-      {first && last ? draw(nestSlice(rows, first.index, last.index)) : null}
+      {hasRows ? draw(nestSlice(layout, range.first, range.last)) : null}
       <div style={{ height: after }} aria-hidden="true" />
       {footer}
     </div>

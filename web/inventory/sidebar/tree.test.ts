@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { makeGroup, makeServer } from "../../test/records";
 import type { ServerGroup } from "../records";
-import { buildTree, isGroupInside, moveTargets, type GroupNode } from "./tree";
+import { buildTree, isGroupInside, matchesSearch, moveTargets, type GroupNode } from "./tree";
 
 /** The drawn tree as nested text: "Group[servers](children)". */
 function outline(nodes: GroupNode[]): string[] {
@@ -96,6 +96,22 @@ describe("buildTree", () => {
     expect(outline(byName.roots)).toEqual(["A[Web-01]"]);
     expect(byName.ungrouped).toEqual([]);
     expect(buildTree(servers, [], "example").ungrouped.map((s) => s.name)).toEqual(["db"]);
+  });
+
+  // Each group's names and hosts are searched as one text: a match must lie within one server's
+  // name or host, a server matching twice is listed once, and neighbours that all match are all kept.
+  it.each(["", "a", "aa", "ab", "b", "x", "bb", "AB", "1", "ax", "aa\na", "x\nb", "\nab", "b\u0000a"])("search %j finds what a per-server check finds", (needle) => {
+    const servers = [
+      makeServer({ id: "1", name: "aa", host: "aa", groupId: "g", orderIndex: 0 }),
+      makeServer({ id: "2", name: "ab", host: "b", groupId: "g", orderIndex: 1 }),
+      makeServer({ id: "3", name: "ba", host: "x", groupId: "g", orderIndex: 2 }),
+      makeServer({ id: "4", name: "b", host: "bb", groupId: "g", orderIndex: 3 }),
+      makeServer({ id: "5", name: "x1", host: "ax", groupId: "g", orderIndex: 4 }),
+      makeServer({ id: "6", name: "lone", host: "a", orderIndex: 0 }),
+    ];
+    const built = buildTree(servers, [g("g", "G", 0)], needle);
+    const expected = servers.filter((server) => matchesSearch(server, needle));
+    expect([...built.roots[0]!.servers, ...built.ungrouped]).toEqual(expected);
   });
 });
 

@@ -120,7 +120,52 @@ export interface PlacedInventory {
   parents: Map<ServerGroup, ServerGroup | undefined>;
   /** Servers of each group, and of none (key null), by order index. */
   members: Map<ServerGroup | null, Server[]>;
-  searchText: Map<Server, string>;
+  /** What a search looks in, for each entry of `members`. */
+  searchTexts: Map<ServerGroup | null, SearchText>;
+}
+
+/**
+ * The lower-cased names and hosts of a group's servers in one text, one server per line, so a
+ * search is one native scan per group rather than one call per server.
+ */
+export interface SearchText {
+  text: string;
+  /** Where each server's part of `text` ends (exclusive). */
+  ends: number[];
+}
+
+function searchTextOf(servers: readonly Server[]): SearchText {
+  const parts: string[] = [];
+  const ends: number[] = [];
+  let length = 0;
+  for (const server of servers) {
+    // A NUL between the two keeps a typed search from matching across them.
+    const part = `${server.name.toLowerCase()}\u0000${server.host.toLowerCase()}`;
+    length += (parts.length > 0 ? 1 : 0) + part.length;
+    parts.push(part);
+    ends.push(length);
+  }
+  return { text: parts.join("\n"), ends };
+}
+
+/** The servers whose own part of the text holds `needle` (never a match across two parts). */
+function matching(servers: readonly Server[], { text, ends }: SearchText, needle: string): Server[] {
+  const kept: Server[] = [];
+  let index = 0;
+  let from = 0;
+  for (;;) {
+    const at = text.indexOf(needle, from);
+    if (at < 0) return kept;
+    while (ends[index]! < at) index++;
+    if (at + needle.length <= ends[index]!) {
+      kept.push(servers[index]!);
+      index++;
+      if (index === servers.length) return kept;
+      from = ends[index - 1]! + 1;
+    } else {
+      from = at + 1;
+    }
+  }
 }
 
 export function placeServers(servers: readonly Server[], groups: readonly ServerGroup[]): PlacedInventory {
@@ -130,20 +175,20 @@ export function placeServers(servers: readonly Server[], groups: readonly Server
   const parents = effectiveParents(sortedGroups, lookup);
   const members = new Map<ServerGroup | null, Server[]>([[null, []]]);
   for (const group of sortedGroups) members.set(group, []);
-  const searchText = new Map<Server, string>();
-  for (const server of byOrderIndex(servers)) {
-    members.get(groupOfServer(server, lookup) ?? null)!.push(server);
-    // A NUL between the two keeps a typed search from matching across them.
-    searchText.set(server, `${server.name.toLowerCase()}\u0000${server.host.toLowerCase()}`);
-  }
-  return { sortedGroups, parents, members, searchText };
+  for (const server of byOrderIndex(servers)) members.get(groupOfServer(server, lookup) ?? null)!.push(server);
+  const searchTexts = new Map<ServerGroup | null, SearchText>();
+  for (const [group, list] of members) searchTexts.set(group, searchTextOf(list));
+  return { sortedGroups, parents, members, searchTexts };
 }
 
 export function treeOf(placed: PlacedInventory, search: string): InventoryTree {
   const needle = search.toLowerCase();
-  const visible = (list: Server[]) => (search === "" ? list : list.filter((server) => placed.searchText.get(server)!.includes(needle)));
+  const visible = (group: ServerGroup | null): Server[] => {
+    const list = placed.members.get(group)!;
+    return needle === "" || list.length === 0 ? list : matching(list, placed.searchTexts.get(group)!, needle);
+  };
   const nodes = new Map<ServerGroup, GroupNode>(
-    placed.sortedGroups.map((group) => [group, { group, servers: visible(placed.members.get(group)!), children: [] }] as const),
+    placed.sortedGroups.map((group) => [group, { group, servers: visible(group), children: [] }] as const),
   );
   const roots: GroupNode[] = [];
   for (const group of placed.sortedGroups) {
@@ -152,7 +197,7 @@ export function treeOf(placed: PlacedInventory, search: string): InventoryTree {
     if (parent) nodes.get(parent)!.children.push(node);
     else roots.push(node);
   }
-  return { roots, ungrouped: visible(placed.members.get(null)!) };
+  return { roots, ungrouped: visible(null) };
 }
 
 export function buildTree(servers: readonly Server[], groups: readonly ServerGroup[], search: string): InventoryTree {
