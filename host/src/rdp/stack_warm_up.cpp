@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <freerdp/freerdp.h>
 #include <freerdp/settings.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -164,6 +165,9 @@ void start_stack_warm_up() {
     std::thread([&state] {
       const auto started = std::chrono::steady_clock::now();
       warm_up();
+      // OpenSSL keeps per-thread random generators that it frees only when a thread exits; this
+      // thread is detached, so free them before saying it is done rather than racing the exit.
+      OPENSSL_thread_stop();
       const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
       log_rdp(LogLevel::Debug, fmt::format("rdp: stack warmed up in {} ms", took.count()));
       {
