@@ -113,6 +113,29 @@ int closed_port() {
   return ntohs(addr.sin_port);
 }
 
+// A loopback port that accepts connections (the kernel completes them) and never answers.
+struct SilentListener {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int port = 0;
+
+  SilentListener() {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && ::listen(fd, 8) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+      port = ntohs(addr.sin_port);
+    }
+  }
+  ~SilentListener() {
+    if (fd >= 0) ::close(fd);
+  }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  bool listening() const { return port != 0; }
+};
+
 TEST_F(LiveSession, ConnectAnnouncesServerSizeThenStreamsTheDesktop) {
   EventRecorder events;
   const std::string id = "live-main";
@@ -438,16 +461,9 @@ TEST_F(LiveSession, ChangedCertificateIsRefusedBeforeCredentials) {
 }
 
 TEST_F(LiveSession, SilentServerIsEndedByTheTimeLimitOrADisconnect) {
-  // Accepts connections (the kernel completes them) and never answers.
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-  ASSERT_EQ(::listen(fd, 8), 0);
-  socklen_t len = sizeof(addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  const int port = ntohs(addr.sin_port);
+  const SilentListener silent_server;
+  ASSERT_TRUE(silent_server.listening());
+  const int port = silent_server.port;
 
   EventRecorder events;
   ::setenv("VINTRAL_RDP_CONNECT_TIMEOUT_MS", "1500", 1);
@@ -469,22 +485,15 @@ TEST_F(LiveSession, SilentServerIsEndedByTheTimeLimitOrADisconnect) {
   cancel.join();
   EXPECT_EQ(cancelled.value, "Connect cancelled: the session was disconnected");
   EXPECT_EQ(statuses(events, "silent-cancelled"), (std::vector<std::string>{"connecting", "disconnected", "error"}));
-  ::close(fd);
 }
 
 // Each test runs in a fresh process, so this connect to a silent server is the process's first:
 // nothing of the stack has been used yet, and a healthy connect started 200 ms later still does
 // not wait for it.
 TEST_F(LiveSession, FirstConnectToASilentServerDoesNotHoldUpAHealthyOne) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
-  ASSERT_EQ(::listen(fd, 8), 0);
-  socklen_t len = sizeof(addr);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  const int port = ntohs(addr.sin_port);
+  const SilentListener silent_server;
+  ASSERT_TRUE(silent_server.listening());
+  const int port = silent_server.port;
 
   EventRecorder events;
   ::setenv("VINTRAL_RDP_CONNECT_TIMEOUT_MS", "30000", 1);
@@ -503,7 +512,6 @@ TEST_F(LiveSession, FirstConnectToASilentServerDoesNotHoldUpAHealthyOne) {
   EXPECT_TRUE(call("rdp_disconnect", {{"id", "first-silent"}}).ok);
   first.join();
   EXPECT_EQ(silent.value, "Connect cancelled: the session was disconnected");
-  ::close(fd);
 }
 
 TEST_F(LiveSession, TlsPeerSeesTheHostAsServerNameAndNoCredentialsUnlessAuthenticationIsChosen) {
